@@ -1,0 +1,113 @@
+#include "mesh/number_text.h"
+
+#include <fast_float/fast_float.h>
+#include <locale.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace ketmo {
+namespace {
+
+// The longest token the readers hand over is 99 characters; longer texts are
+// cut here too so that the slow path never needs more than a small buffer.
+constexpr size_t kMaxNumberText = 255;
+
+locale_t CLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return locale;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+size_t BoundedLength(const char* text, size_t length) {
+  const void* nul = std::memchr(text, '\0', length);
+  return nul ? size_t(static_cast<const char*>(nul) - text) : length;
+}
+
+double ParseDoubleSlow(const char* text, size_t length) {
+  char buffer[kMaxNumberText + 1];
+  if (length > kMaxNumberText) length = kMaxNumberText;
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return strtod_l(buffer, nullptr, CLocale());
+}
+
+}  // namespace
+
+double ParseDouble(const char* text, size_t length) {
+  length = BoundedLength(text, length);
+  if (length == 0) return 0.0;
+  const char* end = text + length;
+  // The fast parser covers plain decimal numbers; everything it does not
+  // (white space, '+', hex, inf and nan spellings, overflow) goes to strtod.
+  const char first = text[0];
+  const bool plain = IsDigit(first) || first == '.' ||
+                     (first == '-' && length > 1 && (IsDigit(text[1]) || text[1] == '.'));
+  if (plain) {
+    double value = 0.0;
+    const auto result = fast_float::from_chars(text, end, value);
+    if (result.ec == std::errc() && std::isfinite(value) &&
+        (result.ptr == end || (*result.ptr != 'x' && *result.ptr != 'X'))) {
+      return value;
+    }
+  }
+  return ParseDoubleSlow(text, length);
+}
+
+int32_t ParseInt(const char* text, size_t length) {
+  length = BoundedLength(text, length);
+  size_t i = 0;
+  while (i < length && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int64_t magnitude = 0;
+  for (; i < length && IsDigit(text[i]); ++i) {
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > int64_t{INT_MAX} + 1) magnitude = int64_t{INT_MAX} + 1;
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT_MAX) return INT_MAX;
+  return int32_t(value);
+}
+
+char* FormatExp6(char* out, double value) {
+  char* end = std::to_chars(out, out + kMaxExpText, value, std::chars_format::scientific, 6).ptr;
+  // to_chars writes at least two exponent digits; the files carry at least three.
+  char* e = static_cast<char*>(std::memchr(out, 'e', size_t(end - out)));
+  if (e && end - (e + 2) == 2) {
+    char* digits = e + 2;
+    digits[2] = digits[1];
+    digits[1] = digits[0];
+    digits[0] = '0';
+    ++end;
+  }
+  return end;
+}
+
+char* FormatExp6Width(char* out, double value, int width) {
+  char text[kMaxExpText];
+  const char* end = FormatExp6(text, value);
+  const int length = int(end - text);
+  for (int i = length; i < width; ++i) *out++ = ' ';
+  std::memcpy(out, text, size_t(length));
+  return out + length;
+}
+
+char* FormatInt8(char* out, int32_t value) {
+  char text[16];
+  const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+  const int length = int(end - text);
+  for (int i = length; i < 8; ++i) *out++ = ' ';
+  std::memcpy(out, text, size_t(length));
+  return out + length;
+}
+
+}  // namespace ketmo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Number conversions of the mesh files, independent of the process locale.
+
+namespace ketmo {
+
+// The value atof gives for the text (which ends at `length` or at a NUL, whichever
+// comes first), bit for bit: leading white space skipped, the longest valid
+// number at the start taken, 0 when there is none.
+double ParseDouble(const char* text, size_t length);
+
+// The value atoi gives for the text: leading white space, an optional sign and
+// decimal digits; 0 when there is none. Values beyond the 32-bit range saturate.
+int32_t ParseInt(const char* text, size_t length);
+
+// "%.6e" with a sign and at least three exponent digits (1.000000e+000).
+// Writes at most kMaxExpText characters, returns the end.
+inline constexpr size_t kMaxExpText = 32;
+char* FormatExp6(char* out, double value);
+// The same right-aligned in a field of `width` characters ("%15e").
+char* FormatExp6Width(char* out, double value, int width);
+// "%8d": a decimal integer right-aligned in a field of 8 characters.
+char* FormatInt8(char* out, int32_t value);
+
+}  // namespace ketmo

@@ -1,0 +1,50 @@
+#include "mesh/parallel_chunks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace ketmo {
+
+std::vector<uint64_t> ChunkStarts(uint64_t size, uint64_t chunkBytes) {
+  std::vector<uint64_t> starts;
+  const uint64_t count = std::max<uint64_t>(1, (size + chunkBytes - 1) / chunkBytes);
+  for (uint64_t i = 0; i < count; ++i) starts.push_back(i * chunkBytes);
+  starts.push_back(UINT64_MAX);  // the last range takes whatever follows
+  return starts;
+}
+
+void RunParallel(size_t count, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i = next++; i < count; i = next++) work(i);
+  };
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t helpers = std::min(cores, count) - (count > 0 ? 1 : 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(worker);
+    } catch (...) {
+      break;  // fewer threads only make it slower
+    }
+  }
+  worker();
+  for (auto& thread : threads) thread.join();
+}
+
+}  // namespace ketmo
+
+namespace ketmo {
+namespace {
+constexpr uint64_t kDefaultTextChunkBytes = uint64_t{4} << 20;
+std::atomic<uint64_t> g_textChunkBytes{kDefaultTextChunkBytes};
+}  // namespace
+
+uint64_t TextChunkBytes() { return g_textChunkBytes; }
+
+void SetTextChunkBytesForTesting(uint64_t bytes) {
+  g_textChunkBytes = bytes == 0 ? kDefaultTextChunkBytes : bytes;
+}
+
+}  // namespace ketmo

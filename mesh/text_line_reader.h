@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ketmo {
+
+// Reads text lines from an open file the way the mesh files' text mode defines
+// them: a carriage return right before a line feed is dropped, the first Ctrl-Z
+// ends the input, and a read delivers at most `pieceLimit` characters, so a longer
+// line arrives as several pieces (a line of exactly `pieceLimit` characters is
+// followed by an empty piece, as a fixed line buffer delivers it). The last line
+// counts even without a line feed.
+//
+// The reader can be restricted to the lines that start in [begin, stop) so that
+// several readers can share one file: each line belongs to exactly one range.
+class TextLineReader {
+ public:
+  TextLineReader(int fd, size_t pieceLimit, size_t blockSize = size_t{1} << 20);
+
+  void SetRange(uint64_t begin, uint64_t stop);
+
+  // The next piece, valid until the next call; false when none is left.
+  bool Next(const char*& text, size_t& length);
+
+  bool Failed() const { return m_failed; }
+  // True when the input of this range ended at a Ctrl-Z.
+  bool EndedByMark() const { return m_endedByMark; }
+
+ private:
+  bool Fill();
+  uint64_t Offset() const { return m_bufferOffset + m_pos; }
+
+  int m_fd;
+  size_t m_pieceLimit;
+  std::vector<char> m_buffer;
+  uint64_t m_bufferOffset = 0;  // file offset of m_buffer[0]
+  size_t m_pos = 0;
+  size_t m_filled = 0;
+  uint64_t m_stop = UINT64_MAX;
+  bool m_atLineStart = true;
+  bool m_noMoreData = false;
+  bool m_sawMark = false;
+  bool m_endedByMark = false;
+  bool m_failed = false;
+};
+
+}  // namespace ketmo

@@ -1,0 +1,202 @@
+#include "mesh/vrml_reader.h"
+
+#include <atomic>
+#include <climits>
+#include <vector>
+
+#include "mesh/number_text.h"
+#include "mesh/parallel_chunks.h"
+#include "mesh/read_only_file.h"
+#include "mesh/split_line.h"
+#include "mesh/text_line_reader.h"
+
+namespace {
+
+using ketmo::TextLineReader;
+
+constexpr size_t kVrmlPieceLimit = 1999;
+constexpr int kVrmlSplitMaximum = 11;
+
+// The walk over the lines has three states; as in the STL reader, the first pass
+// summarises every chunk for each state it may be entered in, so that the second
+// pass knows where each chunk's nodes and elements go and can run in parallel.
+enum BlockState { kOutside = 0, kPointBlock = 1, kFaceBlock = 2 };
+constexpr int kBlockStates = 3;
+
+struct LineInfo {
+  bool opensPoints;
+  bool opensFaces;
+  bool closes;
+};
+
+LineInfo Inspect(const char* text, size_t length) {
+  LineInfo info{};
+  info.opensPoints = ketmo::FirstTokenStartsWith(text, length, "point", 5);
+  info.opensFaces = !info.opensPoints && ketmo::FirstTokenStartsWith(text, length, "coordindex", 10);
+  info.closes = ketmo::FirstTokenStartsWith(text, length, "]", 1) || ketmo::FirstTokenStartsWith(text, length, "}", 1);
+  return info;
+}
+
+bool GivesNode(int splitResult) { return splitResult >= 2; }
+bool GivesElement(int splitResult) { return splitResult == 3 || splitResult == 4; }
+
+struct Counts {
+  int64_t blockLines[kBlockStates] = {0, 0, 0};  // lines inside point and face blocks
+  int64_t nodes = 0;                             // point lines that give a node
+  int64_t elements = 0;                          // face lines that give an element
+};
+
+// One line of the walk: what it adds, and the state after it.
+int Step(int state, const LineInfo& info, int splitResult, Counts& counts) {
+  if (state == kOutside) {
+    if (info.opensPoints) return kPointBlock;
+    if (info.opensFaces) return kFaceBlock;
+    return kOutside;
+  }
+  ++counts.blockLines[state];
+  if (state == kPointBlock && GivesNode(splitResult)) ++counts.nodes;
+  if (state == kFaceBlock && GivesElement(splitResult)) ++counts.elements;
+  return info.closes ? kOutside : state;
+}
+
+struct ChunkSummary {
+  int exitState[kBlockStates] = {kOutside, kPointBlock, kFaceBlock};
+  Counts counts[kBlockStates];
+  bool endedByMark = false;
+  bool failed = false;
+};
+
+ChunkSummary SummarizeChunk(int fd, uint64_t begin, uint64_t stop) {
+  ChunkSummary summary;
+  TextLineReader reader(fd, kVrmlPieceLimit);
+  reader.SetRange(begin, stop);
+  ketmo::TokenSpan fields[kTokenFields + 1];
+  const char* text;
+  size_t length;
+  while (reader.Next(text, length)) {
+    const LineInfo info = Inspect(text, length);
+    int splitResult = -1;
+    for (int s = 0; s < kBlockStates; ++s) {
+      int& state = summary.exitState[s];
+      if (state != kOutside && splitResult < 0) {
+        splitResult = ketmo::SplitLineSpans(text, length, fields, kVrmlSplitMaximum);
+      }
+      state = Step(state, info, splitResult, summary.counts[s]);
+    }
+  }
+  summary.endedByMark = reader.EndedByMark();
+  summary.failed = reader.Failed();
+  return summary;
+}
+
+struct ChunkPlan {
+  bool used = false;
+  int entryState = kOutside;
+  int64_t firstNode = 0;
+  int64_t firstElement = 0;
+  int exitState = kOutside;
+  int64_t nodes = 0;
+  int64_t elements = 0;
+};
+
+enum class StoreResult { kStored, kBadIndex, kChanged };
+
+StoreResult StoreChunk(int fd, uint64_t begin, uint64_t stop, const ChunkPlan& plan, int32_t nodeCount,
+                       MeshModel& model) {
+  TextLineReader reader(fd, kVrmlPieceLimit);
+  reader.SetRange(begin, stop);
+  ketmo::TokenSpan fields[kTokenFields + 1];
+  int state = plan.entryState;
+  int64_t node = plan.firstNode;
+  int64_t element = plan.firstElement;
+  const int64_t nodeEnd = plan.firstNode + plan.nodes;
+  const int64_t elementEnd = plan.firstElement + plan.elements;
+  bool badIndex = false;
+  const char* text;
+  size_t length;
+  while (reader.Next(text, length)) {
+    const LineInfo info = Inspect(text, length);
+    if (state == kOutside) {
+      state = info.opensPoints ? kPointBlock : info.opensFaces ? kFaceBlock : kOutside;
+      continue;
+    }
+    const int r = ketmo::SplitLineSpans(text, length, fields, kVrmlSplitMaximum);
+    if (state == kPointBlock && GivesNode(r)) {
+      if (node >= nodeEnd) return StoreResult::kChanged;
+      model.nodes[node++] = {ketmo::ParseDouble(fields[0].text, fields[0].length),
+                             ketmo::ParseDouble(fields[1].text, fields[1].length),
+                             ketmo::ParseDouble(fields[2].text, fields[2].length)};
+    } else if (state == kFaceBlock && GivesElement(r)) {
+      if (element >= elementEnd) return StoreResult::kChanged;
+      MeshElement& stored = model.elements[element++];
+      stored.cornerCount = r;
+      for (int c = 0; c < r; ++c) {
+        const int32_t index = ketmo::ParseInt(fields[c].text, fields[c].length);
+        // An index outside the node array, the -1 terminator taken as a fourth
+        // corner among them, would be followed by every user of the model.
+        if (index < 0 || index >= nodeCount) badIndex = true;
+        stored.indices[c] = index;
+      }
+    }
+    if (info.closes) state = kOutside;
+  }
+  if (reader.Failed() || state != plan.exitState || node != nodeEnd || element != elementEnd) {
+    return StoreResult::kChanged;
+  }
+  return badIndex ? StoreResult::kBadIndex : StoreResult::kStored;
+}
+
+int Fail(MeshModel& model) {
+  FreeMesh(model);
+  return 1;
+}
+
+}  // namespace
+
+int ReadVrml(const char* path, MeshModel& model) {
+  ketmo::ReadOnlyFile file(path);
+  if (!file.IsOpen()) return 1;
+
+  const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
+  const size_t chunks = starts.size() - 1;
+  std::vector<ChunkSummary> summaries(chunks);
+  ketmo::RunParallel(chunks, [&](size_t i) {
+    summaries[i] = SummarizeChunk(file.Descriptor(), starts[i], starts[i + 1]);
+  });
+
+  std::vector<ChunkPlan> plans(chunks);
+  int state = kOutside;
+  Counts total;
+  for (size_t i = 0; i < chunks; ++i) {
+    const ChunkSummary& summary = summaries[i];
+    if (summary.failed) return 1;
+    const Counts& counts = summary.counts[state];
+    plans[i] = {true, state, total.nodes, total.elements, summary.exitState[state], counts.nodes, counts.elements};
+    for (int s = 0; s < kBlockStates; ++s) total.blockLines[s] += counts.blockLines[s];
+    total.nodes += counts.nodes;
+    total.elements += counts.elements;
+    state = summary.exitState[state];
+    if (summary.endedByMark) break;
+  }
+  // The input ended inside a point or face block: its closing line is missing.
+  if (state != kOutside) return 1;
+  if (total.blockLines[kPointBlock] == 0 && total.blockLines[kFaceBlock] == 0) return 0;
+  if (total.blockLines[kPointBlock] > INT32_MAX || total.blockLines[kFaceBlock] > INT32_MAX) return 1;
+
+  if (AllocateMesh(model, int32_t(total.blockLines[kPointBlock]), int32_t(total.blockLines[kFaceBlock])) != 0) {
+    return Fail(model);
+  }
+  const int32_t nodeCount = int32_t(total.nodes);
+  std::atomic<bool> ok{true};
+  ketmo::RunParallel(chunks, [&](size_t i) {
+    if (!plans[i].used || !ok) return;
+    if (StoreChunk(file.Descriptor(), starts[i], starts[i + 1], plans[i], nodeCount, model) != StoreResult::kStored) {
+      ok = false;
+    }
+  });
+  if (!ok) return Fail(model);
+
+  model.nodeCount = nodeCount;
+  model.elementCount = int32_t(total.elements);
+  return 0;
+}

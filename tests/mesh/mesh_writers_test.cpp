@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cmath>
+#include <string>
+
+#include "mesh/mesh_writers.h"
+#include "mesh/stl_reader.h"
+#include "mesh/vrml_reader.h"
+#include "temp_dir.h"
+
+namespace {
+
+// Two elements over five nodes: a triangle and a quadrilateral in the plane z = 0,
+// plus a node that no element uses.
+void MakeSmallModel(MeshModel& model) {
+  ASSERT_EQ(AllocateMesh(model, 5, 2), 0);
+  model.nodeCount = 5;
+  model.nodes[0] = {0, 0, 0};
+  model.nodes[1] = {1, 0, 0};
+  model.nodes[2] = {1, 1, 0};
+  model.nodes[3] = {0, 1, 0};
+  model.nodes[4] = {-0.001, 12345.678, 1e-7};
+  model.elementCount = 2;
+  model.elements[0] = {{0, 2, 1, 0}, 3};
+  model.elements[1] = {{0, 1, 2, 3}, 4};
+}
+
+const char kSmallStl[] =
+    "solid ascii\r\n"
+    "   facet normal 0.000000e+000 0.000000e+000 -1.000000e+000\r\n"
+    "      outer loop\r\n"
+    "         vertex 0.000000e+000 0.000000e+000 0.000000e+000\r\n"
+    "         vertex 1.000000e+000 1.000000e+000 0.000000e+000\r\n"
+    "         vertex 1.000000e+000 0.000000e+000 0.000000e+000\r\n"
+    "      endloop\r\n"
+    "   endfacet\r\n"
+    "   facet normal 0.000000e+000 0.000000e+000 1.000000e+000\r\n"
+    "      outer loop\r\n"
+    "         vertex 0.000000e+000 0.000000e+000 0.000000e+000\r\n"
+    "         vertex 1.000000e+000 0.000000e+000 0.000000e+000\r\n"
+    "         vertex 1.000000e+000 1.000000e+000 0.000000e+000\r\n"
+    "      endloop\r\n"
+    "   endfacet\r\n"
+    "   facet normal 0.000000e+000 0.000000e+000 1.000000e+000\r\n"
+    "      outer loop\r\n"
+    "         vertex 0.000000e+000 0.000000e+000 0.000000e+000\r\n"
+    "         vertex 1.000000e+000 1.000000e+000 0.000000e+000\r\n"
+    "         vertex 0.000000e+000 1.000000e+000 0.000000e+000\r\n"
+    "      endloop\r\n"
+    "   endfacet\r\n"
+    "endsolid\r\n";
+
+const char kSmallVrml[] =
+    "#VRML V2.0 utf8\r\n"
+    "Shape {\r\n"
+    "  appearance Appearance {\r\n"
+    "    material Material {\r\n"
+    "        diffuseColor 1 1 1\r\n"
+    "     }\r\n"
+    "  }\r\n"
+    "  geometry IndexedFaceSet {\r\n"
+    "    coord Coordinate {\r\n"
+    "      point [\r\n"
+    "          0.000000e+000   0.000000e+000   0.000000e+000\r\n"
+    "          1.000000e+000   0.000000e+000   0.000000e+000\r\n"
+    "          1.000000e+000   1.000000e+000   0.000000e+000\r\n"
+    "          0.000000e+000   1.000000e+000   0.000000e+000\r\n"
+    "         -1.000000e-003   1.234568e+004   1.000000e-007\r\n"
+    "      ]\r\n"
+    "    }\r\n"
+    "    coordIndex [\r\n"
+    "             0        2        1   -1\r\n"
+    "             0        1        2        3   -1\r\n"
+    "    ]\r\n"
+    "    solid FALSE\r\n"
+    "  }\r\n"
+    "}\r\n";
+
+class MeshWritersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeSmallModel(m_small.model); }
+  TempDir m_dir;
+  ScopedModel m_small;
+};
+
+TEST_F(MeshWritersTest, WritesTheExactBytes) {
+  const std::string stl = m_dir.File("small.stl");
+  const std::string wrl = m_dir.File("small.wrl");
+  ASSERT_EQ(WriteStlAscii(stl.c_str(), m_small.model), 0);
+  ASSERT_EQ(WriteVrml(wrl.c_str(), m_small.model), 0);
+  EXPECT_EQ(ReadFileBytes(stl), kSmallStl);
+  EXPECT_EQ(ReadFileBytes(wrl), kSmallVrml);
+}
+
+TEST_F(MeshWritersTest, AnEmptyModelGivesTheFrameOnly) {
+  MeshModel empty;
+  const std::string stl = m_dir.File("empty.stl");
+  const std::string wrl = m_dir.File("empty.wrl");
+  ASSERT_EQ(WriteStlAscii(stl.c_str(), empty), 0);
+  ASSERT_EQ(WriteVrml(wrl.c_str(), empty), 0);
+  EXPECT_EQ(ReadFileBytes(stl), "solid ascii\r\nendsolid\r\n");
+  EXPECT_NE(ReadFileBytes(wrl).find("      point [\r\n      ]\r\n    }\r\n    coordIndex [\r\n    ]\r\n"),
+            std::string::npos);
+}
+
+TEST_F(MeshWritersTest, ReadersReadTheOutputBack) {
+  const std::string wrl = m_dir.File("back.wrl");
+  ASSERT_EQ(WriteVrml(wrl.c_str(), m_small.model), 0);
+  ScopedModel back;
+  ASSERT_EQ(ReadVrml(wrl.c_str(), back.model), 0);
+  ASSERT_EQ(back.model.nodeCount, 5);
+  for (int i = 0; i < 5; ++i) {
+    const MeshNode& a = m_small.model.nodes[i];
+    const MeshNode& b = back.model.nodes[i];
+    for (auto [x, y] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.z, b.z}}) EXPECT_NEAR(x, y, std::fabs(x) * 5e-7);
+  }
+  ASSERT_EQ(back.model.elementCount, 2);
+  for (int e = 0; e < 2; ++e) {
+    EXPECT_EQ(back.model.elements[e].cornerCount, m_small.model.elements[e].cornerCount);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(back.model.elements[e].indices[c], m_small.model.elements[e].indices[c]);
+  }
+
+  const std::string stl = m_dir.File("back.stl");
+  ASSERT_EQ(WriteStlAscii(stl.c_str(), m_small.model), 0);
+  ScopedModel facets;
+  ASSERT_EQ(ReadStl(stl.c_str(), facets.model), 0);
+  ASSERT_EQ(facets.model.elementCount, 3);  // the quadrilateral became two facets
+  EXPECT_EQ(facets.model.nodes[7].x, 1.0);  // second facet, corner c1 of the quadrilateral
+  EXPECT_EQ(facets.model.nodes[8].y, 1.0);  // third facet runs c0, c2, c3
+}
+
+TEST_F(MeshWritersTest, ReplacesTheWholeOldContent) {
+  const std::string path = m_dir.Write("old.stl", std::string(100000, 'x'));
+  ASSERT_EQ(WriteStlAscii(path.c_str(), m_small.model), 0);
+  EXPECT_EQ(ReadFileBytes(path), kSmallStl);
+  EXPECT_EQ(m_dir.EntryCount(), 1);  // no temporary file left behind
+}
+
+// Limits the size of files this process may write, so that a write fails midway
+// as on a full disk, whatever rights the test runs with.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limited = m_old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldSignal);
+  }
+
+ private:
+  rlimit m_old{};
+  void (*m_oldSignal)(int);
+};
+
+TEST_F(MeshWritersTest, AFailedWriteReportsFailureAndKeepsTheOldFile) {
+  // A model large enough to need several blocks of output.
+  ScopedModel big;
+  ASSERT_EQ(AllocateMesh(big.model, 30000, 10000), 0);
+  big.model.nodeCount = 30000;
+  big.model.elementCount = 10000;
+  for (int e = 0; e < 10000; ++e) big.model.elements[e] = {{3 * e, 3 * e + 1, 3 * e + 2, 0}, 3};
+
+  using Writer = int (*)(const char*, const MeshModel&);
+  for (Writer write : {Writer(&WriteStlAscii), Writer(&WriteVrml)}) {
+    const std::string path = m_dir.Write("keep.dat", "the old content");
+    {
+      FileSizeLimit limit(64 * 1024);
+      EXPECT_EQ(write(path.c_str(), big.model), 1);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "the old content");
+    EXPECT_EQ(m_dir.EntryCount(), 1);
+
+    EXPECT_EQ(write("/dev/full", m_small.model), 1);
+    EXPECT_EQ(write(m_dir.File("no/such/folder/x").c_str(), m_small.model), 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <locale.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "mesh/number_text.h"
+
+namespace {
+
+using ketmo::FormatExp6;
+using ketmo::FormatExp6Width;
+using ketmo::FormatInt8;
+using ketmo::ParseDouble;
+using ketmo::ParseInt;
+
+locale_t CLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return locale;
+}
+
+// What atof gives in the C locale.
+double ReferenceAtof(const std::string& text) { return strtod_l(text.c_str(), nullptr, CLocale()); }
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string Parsed(const std::string& text) {
+  const double value = ParseDouble(text.data(), text.size());
+  char out[64];
+  std::snprintf(out, sizeof out, "%a", value);
+  return out;
+}
+
+TEST(ParseDouble, MatchesAtofBitForBit) {
+  const char* cases[] = {
+      "0", "-0", "+1", "1.5abc", "abc", "", "-", "+", ".", "-.", ".5", "-.5", "5.", "1e", "1e+", "1e-",
+      "1e400", "-1e400", "1e-400", "-1e-400", "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308",
+      "1.7976931348623159e308", "0x1A", "0X1p4", "-0x.8", "0x", "inf", "-INF", "Infinity", "infin", "nan",
+      "-nan", "NaN(123)", "\v1.25", "\r-3", "\f+7e2", "1,5", "1.000000e+000", "-1.000000e-003",
+      "9007199254740993", "0.1000000000000000055511151231257827", "123456789012345678901234567890",
+      "00000000000000000000000000000000000001.5", "1e0000000000000000000000000000000000001",
+      "3.14159265358979323846264338327950288419716939937510582097494459230781640628620899",
+      "1.e5", "1e5.5", "12e", "--1", "-+1", "1_0", "\x80" "1",
+  };
+  for (const char* text : cases) {
+    const std::string s(text);
+    EXPECT_TRUE(SameBits(ParseDouble(s.data(), s.size()), ReferenceAtof(s)) || std::isnan(ReferenceAtof(s)))
+        << "'" << s << "' gave " << Parsed(s);
+    if (std::isnan(ReferenceAtof(s))) {
+      EXPECT_TRUE(std::isnan(ParseDouble(s.data(), s.size()))) << s;
+    }
+  }
+}
+
+TEST(ParseDouble, MatchesAtofOnRandomNumbers) {
+  std::mt19937_64 random(12345);
+  const char alphabet[] = "0123456789.-+eE";
+  for (int i = 0; i < 200000; ++i) {
+    std::string s;
+    if (i % 2 == 0) {
+      // Well-formed numbers of every size, as the writers and other tools produce them.
+      char text[64];
+      double value;
+      const uint64_t bits = random();
+      std::memcpy(&value, &bits, sizeof value);
+      if (!std::isfinite(value)) continue;
+      std::snprintf(text, sizeof text, "%.*e", int(random() % 18), value);
+      s = text;
+    } else {
+      const size_t length = random() % 12;
+      for (size_t k = 0; k < length; ++k) s += alphabet[random() % (sizeof alphabet - 1)];
+    }
+    ASSERT_TRUE(SameBits(ParseDouble(s.data(), s.size()), ReferenceAtof(s))) << "'" << s << "'";
+  }
+}
+
+TEST(ParseDouble, StopsAtTheGivenLengthOrANul) {
+  const char text[] = "12345";
+  EXPECT_EQ(ParseDouble(text, 2), 12.0);
+  const char withNul[] = "1.5\0" "99";
+  EXPECT_EQ(ParseDouble(withNul, sizeof withNul - 1), 1.5);
+}
+
+TEST(ParseInt, FollowsAtoiAndSaturates) {
+  const struct {
+    const char* text;
+    int32_t expected;
+  } cases[] = {
+      {"0", 0},           {"42", 42},          {"-1", -1},           {"+7", 7},
+      {"  12", 12},       {"\t-3", -3},        {"1.9", 1},           {"12abc", 12},
+      {"abc", 0},         {"", 0},             {"-", 0},             {"--1", 0},
+      {"2147483647", INT32_MAX},               {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},              {"-2147483649", INT32_MIN},
+      {"99999999999999999999999", INT32_MAX},  {"0x10", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseInt(c.text, std::strlen(c.text)), c.expected) << "'" << c.text << "'";
+  }
+}
+
+std::string Exp6(double value) {
+  char out[ketmo::kMaxExpText];
+  return std::string(out, FormatExp6(out, value));
+}
+
+// printf's "%.6e" with the exponent widened to three digits.
+std::string ReferenceExp6(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6e", value);
+  std::string s(text);
+  const size_t e = s.find('e');
+  if (e != std::string::npos && s.size() - (e + 2) == 2) s.insert(e + 2, "0");
+  return s;
+}
+
+TEST(FormatExp6, WritesSignAndThreeExponentDigits) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {1.0, "1.000000e+000"},     {-0.001, "-1.000000e-003"},   {0.0, "0.000000e+000"},
+      {-0.0, "-0.000000e+000"},   {1e100, "1.000000e+100"},     {1.5e-300, "1.500000e-300"},
+      {123456789.0, "1.234568e+008"}, {0.5, "5.000000e-001"}, {9.99999999, "1.000000e+001"},
+      {5e-324, "4.940656e-324"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Exp6(c.value), c.expected);
+
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    double value;
+    const uint64_t bits = random();
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(Exp6(value), ReferenceExp6(value));
+  }
+}
+
+TEST(FormatExp6Width, RightAlignsInFifteenColumns) {
+  char out[64];
+  EXPECT_EQ(std::string(out, FormatExp6Width(out, 1.0, 15)), "  1.000000e+000");
+  EXPECT_EQ(std::string(out, FormatExp6Width(out, -2.5, 15)), " -2.500000e+000");
+}
+
+TEST(FormatInt8, RightAlignsInEightColumns) {
+  char out[32];
+  EXPECT_EQ(std::string(out, FormatInt8(out, 0)), "       0");
+  EXPECT_EQ(std::string(out, FormatInt8(out, -12)), "     -12");
+  EXPECT_EQ(std::string(out, FormatInt8(out, 123456789)), "123456789");
+}
+
+}  // namespace
