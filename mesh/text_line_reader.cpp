@@ -12,9 +12,17 @@ constexpr char kEndOfText = 0x1A;  // Ctrl-Z
 }
 
 TextLineReader::TextLineReader(int fd, size_t pieceLimit, size_t blockSize)
-    : m_fd(fd), m_pieceLimit(pieceLimit), m_buffer(std::max(blockSize, 4 * (pieceLimit + 2))) {}
+    : m_fd(fd), m_pieceLimit(pieceLimit), m_blockSize(blockSize) {}
 
 void TextLineReader::SetRange(uint64_t begin, uint64_t stop) {
+  // A small range needs no more than itself and a few pieces' worth of buffer.
+  const size_t minimum = 4 * (m_pieceLimit + 2);
+  const uint64_t wanted = stop - begin < m_blockSize ? stop - begin + minimum : m_blockSize;
+  const size_t capacity = std::max(minimum, size_t(wanted));
+  if (capacity > m_capacity) {
+    m_buffer.reset(new char[capacity]);
+    m_capacity = capacity;
+  }
   m_stop = stop;
   m_pos = m_filled = 0;
   m_noMoreData = m_sawMark = m_endedByMark = m_failed = false;
@@ -28,7 +36,7 @@ void TextLineReader::SetRange(uint64_t begin, uint64_t stop) {
     if (m_pos == m_filled && !Fill()) return;
     const char* lf = static_cast<const char*>(std::memchr(&m_buffer[m_pos], '\n', m_filled - m_pos));
     if (lf) {
-      m_pos = size_t(lf - m_buffer.data()) + 1;
+      m_pos = size_t(lf - m_buffer.get()) + 1;
       return;
     }
     m_pos = m_filled;
@@ -40,13 +48,13 @@ void TextLineReader::SetRange(uint64_t begin, uint64_t stop) {
 bool TextLineReader::Fill() {
   if (m_noMoreData) return false;
   const size_t unread = m_filled - m_pos;
-  std::memmove(m_buffer.data(), m_buffer.data() + m_pos, unread);
+  std::memmove(m_buffer.get(), m_buffer.get() + m_pos, unread);
   m_bufferOffset += m_pos;
   m_pos = 0;
   m_filled = unread;
   const size_t oldFilled = m_filled;
-  while (m_filled < m_buffer.size()) {
-    const ssize_t got = pread(m_fd, m_buffer.data() + m_filled, m_buffer.size() - m_filled,
+  while (m_filled < m_capacity) {
+    const ssize_t got = pread(m_fd, m_buffer.get() + m_filled, m_capacity - m_filled,
                               off_t(m_bufferOffset + m_filled));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) m_failed = true;
@@ -56,9 +64,9 @@ bool TextLineReader::Fill() {
     }
     m_filled += size_t(got);
   }
-  const void* mark = std::memchr(m_buffer.data() + oldFilled, kEndOfText, m_filled - oldFilled);
+  const void* mark = std::memchr(m_buffer.get() + oldFilled, kEndOfText, m_filled - oldFilled);
   if (mark) {
-    m_filled = size_t(static_cast<const char*>(mark) - m_buffer.data());
+    m_filled = size_t(static_cast<const char*>(mark) - m_buffer.get());
     m_noMoreData = true;
     m_sawMark = true;
   }
@@ -75,7 +83,7 @@ bool TextLineReader::Next(const char*& text, size_t& length) {
     m_endedByMark = m_sawMark;
     return false;
   }
-  const char* start = m_buffer.data() + m_pos;
+  const char* start = m_buffer.get() + m_pos;
   const char* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(available, window)));
   if (lf) {
     size_t content = size_t(lf - start);

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace ketmo {
 
@@ -34,7 +34,9 @@ class TextLineReader {
 
   int m_fd;
   size_t m_pieceLimit;
-  std::vector<char> m_buffer;
+  size_t m_blockSize;
+  std::unique_ptr<char[]> m_buffer;
+  size_t m_capacity = 0;
   uint64_t m_bufferOffset = 0;  // file offset of m_buffer[0]
   size_t m_pos = 0;
   size_t m_filled = 0;

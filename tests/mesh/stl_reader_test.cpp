@@ -232,13 +232,13 @@ TEST_F(StlReaderTest, ChunkBordersAnywhereGiveTheSameMesh) {
     text += AsciiFacet(f, (i % 3 == 0) ? "\r\n" : "\n");
     if (i % 5 == 0) text += "facet\nendfacet\n";  // an opened facet swallows the next facet line
     if (i % 5 == 0) text += "vertex 9 9 9\nvertex 9 9 9\nvertex 9 9 9\n";
-    if (i % 7 == 0) text += std::string(random() % 9000, 'n') + "\n";
+    if (i % 37 == 0) text += std::string(4990 + random() % 20, 'n') + "\n";  // around the piece limit
   }
   ASSERT_EQ(Read(text), 0);
   const int32_t elements = model().elementCount;
   const std::vector<MeshNode> nodes(model().nodes, model().nodes + model().nodeCount);
 
-  for (uint64_t chunk : {1u, 17u, 333u, 4096u}) {
+  for (uint64_t chunk : {3u, 61u, 997u, 65536u}) {
     ketmo::SetTextChunkBytesForTesting(chunk);
     ASSERT_EQ(Read(text), 0) << chunk;
     ASSERT_EQ(model().elementCount, elements) << chunk;

@@ -140,7 +140,7 @@ TEST_F(VrmlReaderTest, ChunkBordersAnywhereGiveTheSameMesh) {
   const std::vector<MeshNode> nodes(model().nodes, model().nodes + model().nodeCount);
   std::vector<MeshElement> elements(model().elements, model().elements + model().elementCount);
 
-  for (uint64_t chunk : {1u, 13u, 500u}) {
+  for (uint64_t chunk : {1u, 13u, 500u, 65536u}) {
     ketmo::SetTextChunkBytesForTesting(chunk);
     ASSERT_EQ(Read(text), 0) << chunk;
     ASSERT_EQ(model().nodeCount, 240);

@@ -1,0 +1,177 @@
+// The mesh-file benchmark: generates closed meshes, times the writers and the
+// readers in process, then loads each file as a whole process next to the
+// peer tools (runs interleaved A B A B, medians reported) and prints ratios.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_writers.h"
+#include "mesh/stl_reader.h"
+#include "mesh/vrml_reader.h"
+#include "process_timer.h"
+#include "torus_mesh.h"
+
+namespace {
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double FileMB(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? double(info.st_size) / 1e6 : 0;
+}
+
+std::vector<int64_t> Sizes() {
+  std::vector<int64_t> sizes;
+  if (const char* text = std::getenv("KETMO_BENCH_SIZES")) {
+    std::istringstream in(text);
+    for (int64_t n; in >> n;) sizes.push_back(n);
+  }
+  if (sizes.empty()) sizes = {100000, 1000000, 5000000};
+  return sizes;
+}
+
+std::string Label(int64_t n) {
+  return n % 1000000 == 0 ? std::to_string(n / 1000000) + "M" : std::to_string(n / 1000) + "K";
+}
+
+struct MeshFiles {
+  int64_t facets;
+  std::string binary, ascii, vrml;
+};
+
+struct Peer {
+  std::string name;
+  std::vector<std::string> (*command)(const std::string& file);
+};
+
+std::vector<std::string> Admesh(const std::string& f) { return {"admesh", "-c", f}; }
+std::vector<std::string> Assimp(const std::string& f) { return {"assimp", "info", f, "-r"}; }
+std::vector<std::string> F3d(const std::string& f) { return {"f3d", "--no-render", f}; }
+std::vector<std::string> Cat(const std::string& f) { return {"cat", f}; }
+
+struct Comparison {
+  double ketmo = 0, ketmoMiB = 0, peer = 0, peerMiB = 0, floor = 0;
+  bool peerOk = false;
+};
+
+Comparison Compare(const std::string& file, const Peer& peer, int rounds) {
+  std::vector<double> ketmo, peerTimes, floors, ketmoMem, peerMem;
+  const bool havePeer = ProgramExists(peer.command(file)[0]);
+  Comparison result;
+  result.peerOk = havePeer;
+  for (int r = 0; r < rounds; ++r) {
+    const ProcessRun a = RunProcess({KETMO_LOAD_PROGRAM, file});
+    ketmo.push_back(a.seconds);
+    ketmoMem.push_back(a.peakMiB);
+    if (havePeer) {
+      const ProcessRun b = RunProcess(peer.command(file));
+      result.peerOk = result.peerOk && b.ok;
+      peerTimes.push_back(b.seconds);
+      peerMem.push_back(b.peakMiB);
+    }
+    floors.push_back(RunProcess(Cat(file)).seconds);
+  }
+  result.ketmo = Median(ketmo);
+  result.ketmoMiB = Median(ketmoMem);
+  result.peer = Median(peerTimes);
+  result.peerMiB = Median(peerMem);
+  result.floor = Median(floors);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string dir = argc > 1 ? argv[1] : "bench-data";
+  mkdir(dir.c_str(), 0755);
+  std::vector<MeshFiles> files;
+
+  std::printf("## Writing (generated torus meshes)\n\n");
+  std::printf("| mesh | writer | file MB | seconds | MB/s |\n|---|---|---|---|---|\n");
+  for (int64_t n : Sizes()) {
+    MeshFiles f{n, dir + "/torus-" + Label(n) + "-binary.stl", dir + "/torus-" + Label(n) + "-ascii.stl",
+                dir + "/torus-" + Label(n) + ".wrl"};
+    MeshModel model;
+    MakeTorus(model, n);
+    const double stl = Seconds([&] { WriteStlAscii(f.ascii.c_str(), model); });
+    const double vrml = Seconds([&] { WriteVrml(f.vrml.c_str(), model); });
+    WriteBinaryStl(f.binary, model);
+    std::printf("| %s | WriteStlAscii | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.ascii), stl,
+                FileMB(f.ascii) / stl);
+    std::printf("| %s | WriteVrml | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.vrml), vrml,
+                FileMB(f.vrml) / vrml);
+    std::fflush(stdout);
+    FreeMesh(model);
+    files.push_back(f);
+  }
+
+  std::printf("\n## Reading in process (median of 5)\n\n");
+  std::printf("| file | MB | facets | seconds | MB/s |\n|---|---|---|---|---|\n");
+  for (const MeshFiles& f : files) {
+    for (const std::string& path : {f.binary, f.ascii, f.vrml}) {
+      std::vector<double> times;
+      int32_t elements = 0;
+      for (int r = 0; r < 5; ++r) {
+        MeshModel model;
+        const bool vrml = path.size() > 4 && path.substr(path.size() - 4) == ".wrl";
+        times.push_back(Seconds([&] { vrml ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model); }));
+        elements = model.elementCount;
+        FreeMesh(model);
+      }
+      const double t = Median(times);
+      std::printf("| %s | %.0f | %d | %.3f | %.0f |\n", path.substr(dir.size() + 1).c_str(), FileMB(path), elements, t,
+                  FileMB(path) / t);
+    }
+    std::fflush(stdout);
+  }
+
+  // The smallest file stands for the process baseline of the load program.
+  const std::string tiny = dir + "/tiny.stl";
+  {
+    MeshModel model;
+    MakeTorus(model, 36);
+    WriteBinaryStl(tiny, model);
+    FreeMesh(model);
+  }
+  const double baseline = RunProcess({KETMO_LOAD_PROGRAM, tiny}).peakMiB;
+
+  std::printf("\n## Whole-process load, side by side (runs interleaved, medians; ratio = peer / ketmo_load)\n\n");
+  std::printf("| file | ketmo_load s | peak MiB | above baseline MiB | peer | peer s | peer MiB | ratio | cat s |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  const Peer admesh{"admesh -c", &Admesh}, assimp{"assimp info -r", &Assimp}, f3d{"f3d --no-render", &F3d};
+  for (const MeshFiles& f : files) {
+    const int rounds = f.facets >= 5000000 ? 3 : 5;
+    const std::pair<std::string, Peer> runs[] = {{f.binary, admesh}, {f.ascii, assimp}, {f.vrml, f3d}};
+    for (const auto& [path, peer] : runs) {
+      const Comparison c = Compare(path, peer, rounds);
+      std::printf("| %s | %.3f | %.0f | %.0f | %s | ", path.substr(dir.size() + 1).c_str(), c.ketmo, c.ketmoMiB,
+                  c.ketmoMiB - baseline, peer.name.c_str());
+      if (c.peerOk) {
+        std::printf("%.3f | %.0f | %.2fx | %.3f |\n", c.peer, c.peerMiB, c.peer / c.ketmo, c.floor);
+      } else {
+        std::printf("n/a | n/a | n/a | %.3f |\n", c.floor);
+      }
+      std::fflush(stdout);
+    }
+  }
+  std::printf("\nProcess baseline of ketmo_load (36-facet file): %.1f MiB peak.\n", baseline);
+  return 0;
+}
