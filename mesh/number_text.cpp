@@ -3,6 +3,7 @@
 #include <fast_float/fast_float.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -29,6 +30,41 @@ size_t BoundedLength(const char* text, size_t length) {
   return nul ? size_t(static_cast<const char*>(nul) - text) : length;
 }
 
+// A plain decimal whose digits fit in 2^53 and whose power of ten lies within
+// +-22 converts with one correctly rounded multiplication or division of two
+// exact doubles: the result strtod gives. The mesh writers' numbers all qualify.
+bool ParseShortDecimal(const char* p, const char* end, double& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int scale = 0;
+  for (; p < end && IsDigit(*p); ++p, ++digits) mantissa = mantissa * 10 + uint64_t(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++digits, --scale) mantissa = mantissa * 10 + uint64_t(*p - '0');
+  }
+  if (digits == 0 || digits > 18) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    const bool negativeExponent = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    if (q < end && IsDigit(*q)) {
+      int exponent = 0;
+      for (; q < end && IsDigit(*q); ++q) exponent = std::min(exponent * 10 + (*q - '0'), 100000);
+      scale += negativeExponent ? -exponent : exponent;
+      p = q;
+    }
+  }
+  if (p < end && (*p == 'x' || *p == 'X')) return false;  // a hexadecimal number
+  if (mantissa > (uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+  double value = double(mantissa);
+  value = scale >= 0 ? value * kPowers[scale] : value / kPowers[-scale];
+  out = negative ? -value : value;
+  return true;
+}
+
 double ParseDoubleSlow(const char* text, size_t length) {
   char buffer[kMaxNumberText + 1];
   if (length > kMaxNumberText) length = kMaxNumberText;
@@ -50,6 +86,7 @@ double ParseDouble(const char* text, size_t length) {
                      (first == '-' && length > 1 && (IsDigit(text[1]) || text[1] == '.'));
   if (plain) {
     double value = 0.0;
+    if (ParseShortDecimal(text, end, value)) return value;
     const auto result = fast_float::from_chars(text, end, value);
     if (result.ec == std::errc() && std::isfinite(value) &&
         (result.ptr == end || (*result.ptr != 'x' && *result.ptr != 'X'))) {

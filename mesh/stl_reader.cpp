@@ -18,7 +18,6 @@ namespace {
 using ketmo::TextLineReader;
 
 constexpr size_t kStlPieceLimit = 4999;
-constexpr int kVertexSplitMaximum = 6;
 
 // --- ASCII ---------------------------------------------------------------
 //
@@ -37,8 +36,27 @@ struct LineKind {
 };
 
 LineKind Classify(const char* text, size_t length) {
-  const bool facet = ketmo::FirstTokenStartsWith(text, length, "facet", 5);
-  return {facet, !facet && ketmo::FirstTokenStartsWith(text, length, "vertex", 6)};
+  // Most lines are told apart by their first character; only candidates are compared.
+  size_t i = 0;
+  while (i < length && ketmo::IsTokenSeparator(text[i])) ++i;
+  const char first = i < length ? char(text[i] | 0x20) : '\0';
+  if (first == 'f') return {ketmo::FirstTokenStartsWith(text + i, length - i, "facet", 5), false};
+  if (first == 'v') return {false, ketmo::FirstTokenStartsWith(text + i, length - i, "vertex", 6)};
+  return {false, false};
+}
+
+// Fields 1 to 3 of a vertex line, as SplitLine would cut them: the second,
+// third and fourth tokens, each at most 99 characters, empty when missing.
+void VertexFields(const char* text, size_t length, ketmo::TokenSpan* fields) {
+  const char* p = text;
+  const char* end = text + length;
+  for (int field = 0; field < 4; ++field) {
+    while (p < end && ketmo::IsTokenSeparator(*p)) ++p;
+    const char* start = p;
+    while (p < end && *p != '\0' && !ketmo::IsTokenSeparator(*p)) ++p;
+    if (field > 0) fields[field] = {start, uint32_t(std::min<size_t>(size_t(p - start), kTokenFieldSize - 1))};
+    if (p < end && *p == '\0') end = p;  // a NUL ends the line
+  }
 }
 
 // One line of the facet walk; counts a facet when its third vertex arrives.
@@ -94,7 +112,7 @@ bool StoreChunk(int fd, uint64_t begin, uint64_t stop, const ChunkPlan& plan, in
   int64_t facet = plan.firstFacet;
   const char* text;
   size_t length;
-  ketmo::TokenSpan fields[kTokenFields + 1];
+  ketmo::TokenSpan fields[4];
   while (reader.Next(text, length)) {
     const LineKind kind = Classify(text, length);
     if (state == 0) {
@@ -104,7 +122,7 @@ bool StoreChunk(int fd, uint64_t begin, uint64_t stop, const ChunkPlan& plan, in
     if (!kind.vertex) continue;
     // A facet that the input cuts off is never completed and never counted.
     if (facet < totalFacets) {
-      ketmo::SplitLineSpans(text, length, fields, kVertexSplitMaximum);
+      VertexFields(text, length, fields);
       MeshNode& node = model.nodes[3 * facet + (state - 1)];
       node.x = ketmo::ParseDouble(fields[1].text, fields[1].length);
       node.y = ketmo::ParseDouble(fields[2].text, fields[2].length);
