@@ -7,7 +7,7 @@
 #include "mesh/mesh_writers.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
-#include "temp_dir.h"
+#include "mesh_test_support.h"
 
 namespace {
 

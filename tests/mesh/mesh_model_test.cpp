@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "mesh/mesh_model.h"
-#include "temp_dir.h"
+#include "mesh_test_support.h"
 
 namespace {
 

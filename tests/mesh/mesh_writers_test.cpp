@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cmath>
 #include <string>
 
 #include "mesh/mesh_writers.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
-#include "temp_dir.h"
+#include "mesh_test_support.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -137,27 +136,6 @@ TEST_F(MeshWritersTest, ReplacesTheWholeOldContent) {
   EXPECT_EQ(ReadFileBytes(path), kSmallStl);
   EXPECT_EQ(m_dir.EntryCount(), 1);  // no temporary file left behind
 }
-
-// Limits the size of files this process may write, so that a write fails midway
-// as on a full disk, whatever rights the test runs with.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    rlimit limited = m_old;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    std::signal(SIGXFSZ, m_oldSignal);
-  }
-
- private:
-  rlimit m_old{};
-  void (*m_oldSignal)(int);
-};
 
 TEST_F(MeshWritersTest, AFailedWriteReportsFailureAndKeepsTheOldFile) {
   // A model large enough to need several blocks of output.

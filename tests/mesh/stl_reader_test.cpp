@@ -7,7 +7,7 @@
 
 #include "mesh/parallel_chunks.h"
 #include "mesh/stl_reader.h"
-#include "temp_dir.h"
+#include "mesh_test_support.h"
 
 namespace {
 

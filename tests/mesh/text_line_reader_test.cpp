@@ -8,7 +8,7 @@
 
 #include "mesh/parallel_chunks.h"
 #include "mesh/text_line_reader.h"
-#include "temp_dir.h"
+#include "mesh_test_support.h"
 
 namespace {
 

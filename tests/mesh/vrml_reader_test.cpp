@@ -5,7 +5,7 @@
 
 #include "mesh/parallel_chunks.h"
 #include "mesh/vrml_reader.h"
-#include "temp_dir.h"
+#include "mesh_test_support.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "mesh/mesh_model.h"
-
 // A fresh folder per test, removed with everything in it afterwards.
 class TempDir {
  public:
@@ -25,20 +23,3 @@ class TempDir {
 
 std::string ReadFileBytes(const std::string& path);
 
-// Records the out-of-memory messages raised while it lives.
-class OutOfMemoryRecorder {
- public:
-  OutOfMemoryRecorder();
-  ~OutOfMemoryRecorder();
-  int Count() const;
-  std::string Last() const;
-
- private:
-  MeshMessageHandler m_previous;
-};
-
-// A model that frees its arrays when the test ends.
-struct ScopedModel {
-  MeshModel model;
-  ~ScopedModel() { FreeMesh(model); }
-};
