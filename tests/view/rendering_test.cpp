@@ -1,0 +1,170 @@
+#include <GL/gl.h>
+
+#include "view_fixture.h"
+
+namespace {
+
+// Middle of the square, and a point on its left edge (x = 125 in a 600 x 400 view).
+constexpr int kCentreX = 300, kCentreY = 200, kEdgeX = 125, kEdgeY = 200;
+
+TEST_F(ViewTest, ANewViewShowsOnlyTheBackground) {
+  auto view = NewView();
+  EXPECT_EQ(view->m_zoom, 100.0);
+  EXPECT_EQ(view->m_backColor, 0);
+  EXPECT_EQ(view->m_faceColor, 6);
+  EXPECT_EQ(view->m_wireColor, 5);
+  EXPECT_EQ(view->m_displayMode, 1);
+  EXPECT_EQ(view->m_editMode, 0);
+  const QImage frame = Frame(*view);
+  for (int y = 0; y < frame.height(); y += 7) {
+    for (int x = 0; x < frame.width(); x += 7) ASSERT_TRUE(IsWhite(frame.pixelColor(x, y))) << x << "," << y;
+  }
+}
+
+TEST_F(ViewTest, EachDisplayModeDrawsItsFacesAndOutlines) {
+  auto view = NewView();
+  MeshModel square = FrontSquare();
+  view->SetMesh(square);
+  const struct {
+    int mode;
+    bool faces;
+    bool outlines;
+  } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {3, true, true}, {4, false, true}};
+  for (const auto& c : cases) {
+    view->SetDisplayModeCommand(c.mode);
+    const QImage frame = Frame(*view);
+    EXPECT_EQ(IsLitBlue(frame.pixelColor(kCentreX, kCentreY)), c.faces) << "mode " << c.mode;
+    if (!c.faces) {
+      EXPECT_TRUE(IsWhite(frame.pixelColor(kCentreX, kCentreY))) << "mode " << c.mode;
+    }
+    EXPECT_EQ(Near(frame, kEdgeX, kEdgeY, 2, IsLightBlue), c.outlines) << "mode " << c.mode;
+    EXPECT_TRUE(view->DisplayModeState(c.mode).checked);
+    EXPECT_TRUE(view->DisplayModeState(c.mode).enabled);
+    EXPECT_FALSE(view->DisplayModeState((c.mode + 1) % 5).checked);
+  }
+}
+
+TEST_F(ViewTest, AClockwiseFaceIsDarkOneSidedAndLitTwoSided) {
+  auto view = NewView();
+  MeshModel back = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 3, 2, 1}});
+  view->SetMesh(back);
+  view->SetDisplayModeCommand(FacesOneSided);
+  EXPECT_TRUE(IsDark(Frame(*view).pixelColor(kCentreX, kCentreY)));
+  view->SetDisplayModeCommand(FacesTwoSided);
+  EXPECT_TRUE(IsLitBlue(Frame(*view).pixelColor(kCentreX, kCentreY)));
+}
+
+TEST_F(ViewTest, FaceColourShowsAtOnceWireAndBackgroundAfterARebuild) {
+  auto view = NewView();
+  MeshModel square = FrontSquare();
+  view->SetMesh(square);
+  view->m_faceColor = 4;  // green
+  view->m_wireColor = 1;  // red
+  view->m_backColor = 8;  // black
+  view->Redraw(false);
+  QImage frame = Frame(*view);
+  const QColor face = frame.pixelColor(kCentreX, kCentreY);
+  EXPECT_TRUE(face.green() > 150 && face.blue() < 40) << "the face is green without a rebuild";
+  EXPECT_TRUE(Near(frame, kEdgeX, kEdgeY, 2, IsLightBlue)) << "the outline keeps its compiled colour";
+  EXPECT_TRUE(IsWhite(frame.pixelColor(5, 5))) << "the clear colour is set by a rebuild";
+
+  view->Redraw(true);
+  frame = Frame(*view);
+  EXPECT_TRUE(Near(frame, kEdgeX, kEdgeY, 2, [](QColor c) { return c.red() > 225 && c.green() < 30 && c.blue() < 30; }));
+  EXPECT_TRUE(IsDark(frame.pixelColor(5, 5)));
+}
+
+// Many copies of one triangle: the count decides whether a drag draws the box.
+MeshModel RepeatedTriangles(int count) {
+  MeshModel model;
+  AllocateMesh(model, 3, count);
+  model.nodes[0] = {0, 0, 0};
+  model.nodes[1] = {1, 0, 0};
+  model.nodes[2] = {0, 1, 0};
+  for (int e = 0; e < count; ++e) model.elements[e] = {{0, 1, 2, 0}, 3};
+  model.nodeCount = 3;
+  model.elementCount = count;
+  return model;
+}
+
+TEST_F(ViewTest, ALargeMeshShowsItsBoxWhileDragged) {
+  auto view = NewView();
+  // A point inside the triangle, away from the box's edges.
+  const int x = 230, y = 230;
+  for (int count : {50000, 50001}) {
+    MeshModel mesh = RepeatedTriangles(count);
+    view->SetMesh(mesh);
+    view->OnMouseMove(MK_LBUTTON, 10, 10);
+    ASSERT_EQ(view->m_dragMode, DragRotate);
+    const QImage dragging = Frame(*view);
+    EXPECT_EQ(IsLitBlue(dragging.pixelColor(x, y)), count == 50000) << count;
+    if (count > 50000) {
+      EXPECT_TRUE(IsWhite(dragging.pixelColor(x, y)));
+      EXPECT_TRUE(Near(dragging, kEdgeX, 375, 2, IsLightBlue)) << "the box's corner";
+    }
+    view->OnButtonUp();
+    EXPECT_TRUE(IsLitBlue(Frame(*view).pixelColor(x, y))) << count;
+  }
+}
+
+TEST_F(ViewTest, OrthographicBoxKeepsThePixelScale) {
+  auto view = NewView();
+  view->makeCurrent();
+  const struct {
+    int width, height;
+    double halfX, halfY;
+  } cases[] = {{600, 400, 0.857143, 0.571429}, {400, 600, 0.571429, 0.857143}, {1200, 400, 1.714286, 0.571429}};
+  for (const auto& c : cases) {
+    view->SetViewport(c.width, c.height);
+    GLfloat m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    EXPECT_NEAR(1.0 / m[0], c.halfX, 1e-6);
+    EXPECT_NEAR(1.0 / m[5], c.halfY, 1e-6);
+    EXPECT_NEAR(-2.0 / m[10], 14.0, 1e-5);  // near -7, far 7
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+  }
+  view->SetViewport(0, 0);  // an empty view divides by nothing
+  view->doneCurrent();
+}
+
+TEST_F(ViewTest, NormalisationFitsTheMeshInAUnitCube) {
+  CKetmoView view;
+  const struct {
+    MeshNode low, high;
+    double scale;
+    double offset[3];
+  } cases[] = {
+      {{0, 0, 0}, {2, 2, 2}, 0.5, {-0.5, -0.5, -0.5}},
+      {{10, 0, 0}, {11, 1, 1}, 1.0 / 11, {-10.5 / 11, -0.5 / 11, -0.5 / 11}},
+      {{3, 3, 3}, {3, 3, 3}, 1.0, {-3, -3, -3}},  // one point: no span, no division by zero
+  };
+  for (const auto& c : cases) {
+    view.m_model.minX = c.low.x, view.m_model.minY = c.low.y, view.m_model.minZ = c.low.z;
+    view.m_model.maxX = c.high.x, view.m_model.maxY = c.high.y, view.m_model.maxZ = c.high.z;
+    view.ComputeNormalization();
+    EXPECT_DOUBLE_EQ(view.m_scale, c.scale);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(view.m_offset[i], c.offset[i]);
+  }
+}
+
+TEST_F(ViewTest, TwoViewsKeepTheirOwnContextsAndCameras) {
+  auto first = NewView(300, 300);
+  auto second = NewView(300, 300);
+  MeshModel a = FrontSquare(), b = FrontSquare();
+  first->SetMesh(a);
+  second->m_faceColor = 4;
+  second->SetMesh(b);
+  first->OnMouseMove(MK_LBUTTON, 0, 0);
+  first->OnMouseMove(MK_LBUTTON, 180, 0);  // half a turn: the first view sees the back
+  first->OnButtonUp();
+  EXPECT_NEAR(first->m_rotation[0], -1.0f, 1e-5);
+  EXPECT_EQ(second->m_rotation[0], 1.0f);
+  first->SetDisplayModeCommand(FacesOneSided);
+  EXPECT_TRUE(IsDark(Frame(*first).pixelColor(150, 150)));
+  const QColor green = Frame(*second).pixelColor(150, 150);
+  EXPECT_TRUE(green.green() > 150 && green.blue() < 40);
+}
+
+}  // namespace

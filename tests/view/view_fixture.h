@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "view/ketmo_view.h"
+
+// Builds a mesh from nodes and elements (three or four corners each).
+inline MeshModel MakeMesh(const std::vector<MeshNode>& nodes, const std::vector<std::vector<int32_t>>& elements) {
+  MeshModel model;
+  AllocateMesh(model, int32_t(nodes.size()), int32_t(elements.size()));
+  for (size_t i = 0; i < nodes.size(); ++i) model.nodes[i] = nodes[i];
+  for (size_t e = 0; e < elements.size(); ++e) {
+    MeshElement& element = model.elements[e];
+    element.cornerCount = int32_t(elements[e].size());
+    for (size_t c = 0; c < elements[e].size(); ++c) element.indices[c] = elements[e][c];
+  }
+  model.nodeCount = int32_t(nodes.size());
+  model.elementCount = int32_t(elements.size());
+  return model;
+}
+
+// The unit square in the plane z = 0, its corners counter-clockwise as seen
+// from the viewer: drawn 350 pixels wide in the middle of a 600 x 400 view.
+inline MeshModel FrontSquare() { return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}); }
+
+// A shown view of a fixed size, and what it draws.
+class ViewTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CKetmoView> NewView(int width = 600, int height = 400) {
+    auto view = std::make_unique<CKetmoView>();
+    view->resize(width, height);
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    return view;
+  }
+  static QImage Frame(CKetmoView& view) { return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+  // Whether a pixel within `radius` of (x, y) satisfies the test.
+  static bool Near(const QImage& image, int x, int y, int radius, const std::function<bool(QColor)>& test) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+      for (int dx = -radius; dx <= radius; ++dx) {
+        if (image.valid(x + dx, y + dy) && test(image.pixelColor(x + dx, y + dy))) return true;
+      }
+    }
+    return false;
+  }
+  static bool IsWhite(QColor c) { return c.red() == 255 && c.green() == 255 && c.blue() == 255; }
+  static bool IsLightBlue(QColor c) { return c.red() < 30 && c.green() > 225 && c.blue() > 225; }
+  static bool IsLitBlue(QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() > 150; }
+  static bool IsDark(QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; }
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QOpenGLWidget>
+#include <string>
+
+#include "mesh/mesh_model.h"
+#include "view/view_types.h"
+
+// The view of one work area: it owns the mesh, its OpenGL context (through the
+// widget), the display settings and the camera. The functions that issue GL
+// calls work on whatever context is current, so tests can run them off screen;
+// the widget glue makes this view's context current before it calls them.
+class CKetmoView : public QOpenGLWidget {
+ public:
+  explicit CKetmoView(QWidget* parent = nullptr);
+  ~CKetmoView() override;
+
+  // --- state and projection ---
+  void ResetView();
+  void SetViewport(int width, int height);
+  void SetOrthoBox(int width, int height);
+  // Takes the mesh over (the view frees it), computes its bounds and shows it.
+  void SetMesh(MeshModel& model);
+  // The size used for viewport, box, pick and capture: the client area in
+  // framebuffer pixels.
+  int ViewWidth() const;
+  int ViewHeight() const;
+
+  // --- rendering ---
+  void InitRenderState();
+  void ComputeNormalization();
+  void BuildViewLists();
+  void BuildPickList();
+  void DrawScene();
+  void Redraw(bool rebuild);
+  void EmitBoundingBox();
+  void EmitFaces(bool select);
+  void EmitEdges();
+  void EmitHighlight(int32_t element);
+
+  // --- display-mode commands ---
+  void SetDisplayModeCommand(int32_t mode);
+  CommandState DisplayModeState(int32_t mode) const;
+  CommandState NeedsMeshState() const;
+
+  // --- mouse navigation ---
+  void OnMouseMove(uint32_t keyState, int x, int y);
+  void OnButtonUp();
+  void OnViewReset();
+  static uint32_t KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+  // Fields, as the design names them.
+  std::string m_title = "newfile";
+  MeshModel m_model;
+  int32_t m_backColor = 0;
+  int32_t m_faceColor = 6;
+  int32_t m_wireColor = 5;
+  int32_t m_displayMode = FacesOneSidedWire;
+  int32_t m_dragMode = DragNone;
+  int32_t m_lastX = 0;
+  int32_t m_lastY = 0;
+  int32_t m_showHighlight = 0;
+  int32_t m_editMode = EditNone;
+  float m_rotation[16];
+  double m_dragStart[2] = {0, 0};
+  double m_translate[3];
+  double m_zoom;
+  double m_scale = 1;
+  double m_offset[3] = {0, 0, 0};
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int width, int height) override;
+  void paintGL() override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void RotateStep(int x, int y);
+  void ReleaseLists();
+};

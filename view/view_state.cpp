@@ -1,0 +1,77 @@
+// The view's data, its camera reset and the projection.
+#include <GL/gl.h>
+
+#include <QSurfaceFormat>
+#include <cstring>
+
+#include "view/ketmo_view.h"
+
+namespace {
+
+QSurfaceFormat ViewFormat() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setDepthBufferSize(32);  // the closest available is taken
+  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+  return format;
+}
+
+}  // namespace
+
+CKetmoView::CKetmoView(QWidget* parent) : QOpenGLWidget(parent) {
+  setFormat(ViewFormat());
+  setMouseTracking(true);  // moves without a button end a drag
+  ResetView();
+}
+
+CKetmoView::~CKetmoView() { FreeMesh(m_model); }
+
+void CKetmoView::ResetView() {
+  static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(m_rotation, kIdentity, sizeof m_rotation);
+  m_translate[0] = m_translate[1] = m_translate[2] = 0.0;
+  m_zoom = 100.0;
+  m_dragMode = DragNone;
+}
+
+int CKetmoView::ViewWidth() const { return int(width() * devicePixelRatioF() + 0.5); }
+int CKetmoView::ViewHeight() const { return int(height() * devicePixelRatioF() + 0.5); }
+
+void CKetmoView::SetViewport(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  SetOrthoBox(width, height);
+}
+
+void CKetmoView::SetOrthoBox(int width, int height) {
+  // An empty view has no box; the projection is left as it is and nothing divides by zero.
+  if (width > 0 && height > 0) {
+    const float k = float(m_zoom * 7.0);
+    if (width <= height) {
+      const float s = float(width) / k;
+      const float half = float(height) * s / float(width);
+      glOrtho(-s, s, -half, half, -7.0, 7.0);
+    } else {
+      const float s = float(height) / k;
+      const float half = float(width) * s / float(height);
+      glOrtho(-half, half, -s, s, -7.0, 7.0);
+    }
+  }
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void CKetmoView::SetMesh(MeshModel& model) {
+  FreeMesh(m_model);
+  m_model = model;
+  model = MeshModel{};
+  if (m_model.nodeCount > 0) ComputeBounds(m_model);
+  makeCurrent();
+  BuildPickList();
+  doneCurrent();
+  Redraw(true);
+}
