@@ -19,6 +19,15 @@ using ketmo::TextLineReader;
 
 constexpr size_t kStlPieceLimit = 4999;
 
+// Facet e of an STL file is the triangle of its own three nodes.
+void SetFacetElement(MeshModel& model, int64_t e) {
+  MeshElement& element = model.elements[e];
+  element.indices[0] = int32_t(3 * e);
+  element.indices[1] = int32_t(3 * e + 1);
+  element.indices[2] = int32_t(3 * e + 2);
+  element.cornerCount = 3;
+}
+
 // --- ASCII ---------------------------------------------------------------
 //
 // The facet walk is a machine of four states: 0 outside a facet, and 1 to 3
@@ -136,13 +145,7 @@ bool StoreChunk(int fd, uint64_t begin, uint64_t stop, const ChunkPlan& plan, in
     }
   }
   if (reader.Failed() || state != plan.exitState || facet != plan.firstFacet + plan.facets) return false;
-  for (int64_t e = plan.firstFacet; e < facet && e < totalFacets; ++e) {
-    MeshElement& element = model.elements[e];
-    element.indices[0] = int32_t(3 * e);
-    element.indices[1] = int32_t(3 * e + 1);
-    element.indices[2] = int32_t(3 * e + 2);
-    element.cornerCount = 3;
-  }
+  for (int64_t e = plan.firstFacet; e < facet && e < totalFacets; ++e) SetFacetElement(model, e);
   return true;
 }
 
@@ -187,11 +190,7 @@ bool ReadRecords(const ketmo::ReadOnlyFile& file, uint64_t first, uint64_t count
         const unsigned char* xyz = record + 12 + 12 * v;
         node[v] = {LoadFloat(xyz), LoadFloat(xyz + 4), LoadFloat(xyz + 8)};
       }
-      MeshElement& element = model.elements[e];
-      element.indices[0] = int32_t(3 * e);
-      element.indices[1] = int32_t(3 * e + 1);
-      element.indices[2] = int32_t(3 * e + 2);
-      element.cornerCount = 3;
+      SetFacetElement(model, int64_t(e));
     }
     done += records;
   }
