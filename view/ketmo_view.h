@@ -30,7 +30,12 @@ class CKetmoView : public QOpenGLWidget {
   void InitRenderState();
   void ComputeNormalization();
   void BuildViewLists();
+  // Marks LIST_PICK for a rebuild as the named faces, done at once while an
+  // edit mode is on and otherwise by the next EnsurePickList.
   void BuildPickList();
+  // Compiles the named faces into LIST_PICK if a rebuild is pending. A pick
+  // and switching an edit mode on call it, with this view's context current.
+  void EnsurePickList();
   void DrawScene();
   void Redraw(bool rebuild);
   void EmitBoundingBox();
@@ -77,5 +82,6 @@ class CKetmoView : public QOpenGLWidget {
 
  private:
   void RotateStep(int x, int y);
-  void ReleaseLists();
+
+  bool m_pickListPending = false;
 };

@@ -2,78 +2,22 @@
 // the frame. Every function here works on the current context.
 #include <GL/gl.h>
 
-#include <thread>
-#include <vector>
-
 #include "view/ketmo_view.h"
 
 namespace {
 
-// Positions and facet normals of every triangle, ready for glDrawArrays: one
-// run for the whole mesh gives the same pixels as a begin/end pair per
-// triangle at a fraction of the cost. Quadrilaterals are split along c0-c2.
-struct TriangleArrays {
-  std::vector<float> positions;    // 9 floats per triangle
-  std::vector<float> normals;      // 9 floats per triangle, the facet normal three times
-  std::vector<int32_t> firstTriangle;  // per element, plus one past the end
+// Passes a node to OpenGL at its normalised place: computed in double
+// precision, given in single precision.
+struct NormalisedVertex {
+  double scale;
+  const double* offset;
+  void operator()(const MeshNode& p) const {
+    glVertex3f(float(scale * p.x + offset[0]), float(scale * p.y + offset[1]), float(scale * p.z + offset[2]));
+  }
 };
 
-TriangleArrays PrepareTriangles(const MeshModel& model, double scale, const double offset[3]) {
-  TriangleArrays arrays;
-  const int32_t elements = model.elementCount;
-  arrays.firstTriangle.resize(size_t(elements) + 1);
-  int32_t triangles = 0;
-  for (int32_t e = 0; e < elements; ++e) {
-    arrays.firstTriangle[size_t(e)] = triangles;
-    triangles += model.elements[e].cornerCount == 3 ? 1 : 2;
-  }
-  arrays.firstTriangle[size_t(elements)] = triangles;
-  arrays.positions.resize(size_t(triangles) * 9);
-  arrays.normals.resize(size_t(triangles) * 9);
-
-  auto fill = [&](int32_t from, int32_t to) {
-    for (int32_t e = from; e < to; ++e) {
-      const MeshElement& element = model.elements[e];
-      float* position = &arrays.positions[size_t(arrays.firstTriangle[size_t(e)]) * 9];
-      float* normal = &arrays.normals[size_t(arrays.firstTriangle[size_t(e)]) * 9];
-      auto triangle = [&](int a, int b, int c) {
-        const MeshNode& p0 = model.nodes[element.indices[a]];
-        const MeshNode& p1 = model.nodes[element.indices[b]];
-        const MeshNode& p2 = model.nodes[element.indices[c]];
-        const Vector3 n = FacetNormal(p0, p1, p2);
-        for (const MeshNode* p : {&p0, &p1, &p2}) {
-          *position++ = float(scale * p->x + offset[0]);
-          *position++ = float(scale * p->y + offset[1]);
-          *position++ = float(scale * p->z + offset[2]);
-          *normal++ = float(n.x);
-          *normal++ = float(n.y);
-          *normal++ = float(n.z);
-        }
-      };
-      triangle(0, 1, 2);
-      if (element.cornerCount != 3) triangle(0, 2, 3);
-    }
-  };
-  // Both cores fill their half of a large mesh.
-  if (elements > 100000) {
-    std::thread helper(fill, elements / 2, elements);
-    fill(0, elements / 2);
-    helper.join();
-  } else {
-    fill(0, elements);
-  }
-  return arrays;
-}
-
-void DrawTriangleArrays(const TriangleArrays& arrays, int32_t firstTriangle, int32_t count) {
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
-  glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
-  glDrawArrays(GL_TRIANGLES, firstTriangle * 3, count * 3);
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-}
+// Readers give three or four corners; anything but three is a quadrilateral.
+int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 4; }
 
 void Color(int32_t index) {
   const PaletteColor& c = kPalette[index];
@@ -138,51 +82,65 @@ void CKetmoView::EmitBoundingBox() {
 }
 
 void CKetmoView::EmitFaces(bool select) {
-  const TriangleArrays arrays = PrepareTriangles(m_model, m_scale, m_offset);
-  if (!select) {
-    DrawTriangleArrays(arrays, 0, arrays.firstTriangle.back());
-    return;
-  }
+  const NormalisedVertex vertex{m_scale, m_offset};
+  const MeshNode* nodes = m_model.nodes;
+  // A quadrilateral is split along c0-c2; each half has its own facet normal.
+  // Selection needs no normals.
+  auto triangle = [&](const MeshElement& element, int a, int b, int c) {
+    const MeshNode& p0 = nodes[element.indices[a]];
+    const MeshNode& p1 = nodes[element.indices[b]];
+    const MeshNode& p2 = nodes[element.indices[c]];
+    if (!select) {
+      const Vector3 n = FacetNormal(p0, p1, p2);
+      glNormal3f(float(n.x), float(n.y), float(n.z));
+    }
+    vertex(p0);
+    vertex(p1);
+    vertex(p2);
+  };
+  // Rendered faces are one run of separate triangles: the same pixels as a
+  // begin/end pair per triangle at a fraction of the compile time. Selected
+  // faces need a name per element, and a name cannot change inside a run.
+  if (!select) glBegin(GL_TRIANGLES);
   for (int32_t e = 0; e < m_model.elementCount; ++e) {
-    glLoadName(GLuint(e));
-    DrawTriangleArrays(arrays, arrays.firstTriangle[size_t(e)],
-                       arrays.firstTriangle[size_t(e) + 1] - arrays.firstTriangle[size_t(e)]);
+    const MeshElement& element = m_model.elements[e];
+    if (select) {
+      glLoadName(GLuint(e));
+      glBegin(GL_TRIANGLES);
+    }
+    triangle(element, 0, 1, 2);
+    if (Corners(element) == 4) triangle(element, 0, 2, 3);
+    if (select) glEnd();
   }
+  if (!select) glEnd();
 }
 
 void CKetmoView::EmitEdges() {
   Color(m_wireColor);
   glLineWidth(1.0f);
-  // Every closed outline as line segments in one run.
-  std::vector<float> segments;
-  segments.reserve(size_t(m_model.elementCount) * 24);
+  // Every closed outline as separate segments in one run: the same pixels as
+  // a strip per element.
+  const NormalisedVertex vertex{m_scale, m_offset};
+  glBegin(GL_LINES);
   for (int32_t e = 0; e < m_model.elementCount; ++e) {
     const MeshElement& element = m_model.elements[e];
-    const int corners = element.cornerCount == 3 ? 3 : 4;
+    const int corners = Corners(element);
     for (int c = 0; c < corners; ++c) {
-      for (int end : {c, (c + 1) % corners}) {
-        const MeshNode& p = m_model.nodes[element.indices[end]];
-        segments.push_back(float(m_scale * p.x + m_offset[0]));
-        segments.push_back(float(m_scale * p.y + m_offset[1]));
-        segments.push_back(float(m_scale * p.z + m_offset[2]));
-      }
+      vertex(m_model.nodes[element.indices[c]]);
+      vertex(m_model.nodes[element.indices[(c + 1) % corners]]);
     }
   }
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, segments.data());
-  glDrawArrays(GL_LINES, 0, GLsizei(segments.size() / 3));
-  glDisableClientState(GL_VERTEX_ARRAY);
+  glEnd();
 }
 
 void CKetmoView::EmitHighlight(int32_t element) {
   glColor3f(1.0f, 0.0f, 0.0f);
   glLineWidth(3.0f);
   const MeshElement& e = m_model.elements[element];
+  const NormalisedVertex vertex{m_scale, m_offset};
+  const int corners = Corners(e);
   glBegin(GL_LINE_STRIP);
-  for (int c = 0; c <= e.cornerCount; ++c) {
-    const MeshNode& p = m_model.nodes[e.indices[c % e.cornerCount]];
-    glVertex3f(float(m_scale * p.x + m_offset[0]), float(m_scale * p.y + m_offset[1]), float(m_scale * p.z + m_offset[2]));
-  }
+  for (int c = 0; c <= corners; ++c) vertex(m_model.nodes[e.indices[c % corners]]);
   glEnd();
 }
 
@@ -214,6 +172,23 @@ void CKetmoView::BuildViewLists() {
 }
 
 void CKetmoView::BuildPickList() {
+  if (m_model.elementCount > 0) ComputeNormalization();
+  // The named faces take longer to compile than everything the picture needs,
+  // and only a pick reads them. Outside the edit modes they are compiled when
+  // a pick first asks for them; until then the list is empty, so an old mesh's
+  // names do not stay in memory.
+  m_pickListPending = true;
+  if (m_editMode != EditNone) {
+    EnsurePickList();
+    return;
+  }
+  glNewList(LIST_PICK, GL_COMPILE);
+  glEndList();
+}
+
+void CKetmoView::EnsurePickList() {
+  if (!m_pickListPending) return;
+  m_pickListPending = false;
   glNewList(LIST_PICK, GL_COMPILE);
   if (m_model.elementCount > 0) {
     ComputeNormalization();

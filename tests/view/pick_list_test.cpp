@@ -1,0 +1,98 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "view_fixture.h"
+
+namespace {
+
+// Element 0 is the unit square at z = 0 (split along its diagonal from (0,0)
+// to (1,1)); element 1 the triangle (0,0) (1,0) (0,1) in front of it at z = 1.
+MeshModel SquareBehindTriangle() {
+  return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+                  {{0, 1, 2, 3}, {4, 5, 6}});
+}
+
+// The pixel where the mesh point (x, y) is drawn in a 600 x 400 view with the
+// initial camera: the unit square spans 350 pixels around the middle.
+QPoint PixelOf(double x, double y) { return {int(300 + 350 * (x - 0.5)), int(200 - 350 * (y - 0.5))}; }
+
+// The names that a one-pixel selection pass over LIST_PICK finds, in record order.
+std::vector<GLuint> NamesUnder(CKetmoView& view, QPoint pixel) {
+  view.makeCurrent();
+  GLuint buffer[100];
+  glSelectBuffer(100, buffer);
+  glRenderMode(GL_SELECT);
+  glInitNames();
+  glPushName(~0u);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  gluPickMatrix(pixel.x(), viewport[3] - pixel.y(), 1.0, 1.0, viewport);
+  view.SetOrthoBox(view.ViewWidth(), view.ViewHeight());
+  glLoadIdentity();
+  glTranslated(view.m_translate[0], view.m_translate[1], view.m_translate[2]);
+  glMultMatrixf(view.m_rotation);
+  glCallList(LIST_PICK);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  const GLint hits = glRenderMode(GL_RENDER);
+  glLoadIdentity();
+  view.doneCurrent();
+  std::vector<GLuint> names;
+  for (GLint h = 0, at = 0; h < hits; ++h) {
+    const GLuint count = buffer[at];
+    names.insert(names.end(), buffer + at + 3, buffer + at + 3 + count);
+    at += 3 + int(count);
+  }
+  return names;
+}
+
+void EnsurePickList(CKetmoView& view) {
+  view.makeCurrent();
+  view.EnsurePickList();
+  view.doneCurrent();
+}
+
+TEST_F(ViewTest, PickListNamesEveryElementUnderAPixelInIndexOrder) {
+  auto view = NewView();
+  MeshModel mesh = SquareBehindTriangle();
+  view->SetMesh(mesh);
+  EnsurePickList(*view);
+  const struct {
+    double x, y;
+    std::vector<GLuint> names;
+  } cases[] = {
+      {0.2, 0.2, {0, 1}},  // under both, the farther one first
+      {0.8, 0.6, {0}},     // the square's first half
+      {0.3, 0.8, {0}},     // its second half, under the same name
+      {1.3, 0.5, {}},      // beside the mesh
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesUnder(*view, PixelOf(c.x, c.y)), c.names) << c.x << "," << c.y;
+}
+
+TEST_F(ViewTest, PickListIsCompiledAtOnceOnlyInAnEditMode) {
+  auto view = NewView();
+  view->m_editMode = EditFlip;
+  MeshModel mesh = SquareBehindTriangle();
+  view->SetMesh(mesh);
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.2)), (std::vector<GLuint>{0, 1}));
+
+  // Outside the edit modes a new mesh leaves the list empty until a pick asks
+  // for it; the old mesh's names are gone at once.
+  view->m_editMode = EditNone;
+  MeshModel square = FrontSquare();
+  view->SetMesh(square);
+  EXPECT_TRUE(NamesUnder(*view, PixelOf(0.2, 0.2)).empty());
+  EnsurePickList(*view);
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.2)), std::vector<GLuint>{0});
+
+  MeshModel empty;
+  view->SetMesh(empty);
+  EnsurePickList(*view);
+  EXPECT_TRUE(NamesUnder(*view, PixelOf(0.2, 0.2)).empty());
+}
+
+}  // namespace
