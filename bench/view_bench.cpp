@@ -1,9 +1,12 @@
-// Times the path from a read mesh to its first picture, frames in several
-// modes, and the floors: one list compiled from ready arrays, and one vertex
-// buffer drawn with the same lighting. Runs under a (virtual) display.
+// Times the path from "Open" to the first picture of a 1M-facet binary STL
+// (read, pick list, view lists, first frame), frames in several modes, the
+// pick list and one pick, and the floors: one list compiled from ready arrays,
+// and one vertex buffer drawn with the same lighting. Runs under a (virtual)
+// display; the folder for the generated file is the first argument.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -11,17 +14,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "mesh/stl_reader.h"
+#include "platform/allocator_tuning.h"
 #include "torus_mesh.h"
 #include "view/ketmo_view.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return Since(start);
 }
 
 double Median3(const std::function<double()>& run) {
@@ -36,9 +47,48 @@ double PeakMiB() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
+// One selection pass over LIST_PICK through the pixel (x, y), as a click does.
+int PickHits(CKetmoView& view, int x, int y) {
+  static GLuint buffer[100];
+  glSelectBuffer(100, buffer);
+  glRenderMode(GL_SELECT);
+  glInitNames();
+  glPushName(~0u);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  gluPickMatrix(x, viewport[3] - y, 1.0, 1.0, viewport);
+  view.SetOrthoBox(view.ViewWidth(), view.ViewHeight());
+  glLoadIdentity();
+  glTranslated(view.m_translate[0], view.m_translate[1], view.m_translate[2]);
+  glMultMatrixf(view.m_rotation);
+  glCallList(LIST_PICK);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  const int hits = glRenderMode(GL_RENDER);
+  glLoadIdentity();
+  return hits;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  const std::string path = folder + "/view-1m-binary.stl";
+  {
+    MeshModel torus;
+    MakeTorus(torus, 1000000);
+    const bool written = WriteBinaryStl(path, torus);
+    FreeMesh(torus);
+    if (!written) return 1;
+  }
+
+  // From here on as the program runs: allocator setting, application, window.
+  const auto programStart = Clock::now();
+  ketmo::KeepFreedMemoryForReuse();
   QApplication app(argc, argv);
   const double baseline = PeakMiB();
   CKetmoView view;
@@ -47,7 +97,8 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&view)) return 1;
 
   MeshModel model;
-  MakeTorus(model, 1000000);
+  const double read = Seconds([&] { ReadStl(path.c_str(), model); });
+  if (model.elementCount <= 0) return 1;
   const int32_t elements = model.elementCount;
   view.makeCurrent();
   const int w = view.ViewWidth(), h = view.ViewHeight();
@@ -65,23 +116,31 @@ int main(int argc, char** argv) {
     });
   };
   const double first = frame();
+  const double toFirstPicture = Since(programStart);
   const double mode1 = Median3(frame);
   const double peak = PeakMiB();
   view.m_dragMode = DragRotate;
   const double dragging = Median3(frame);
   view.m_dragMode = DragNone;
+  view.m_displayMode = FacesOneSided;
+  view.BuildViewLists();
+  const double mode0 = Median3(frame);
   view.m_displayMode = Wireframe;
   view.BuildViewLists();
   const double mode4 = Median3(frame);
+  const double namedFaces = Seconds([&] { view.EnsurePickList(); glFinish(); });
+  const double peakWithPickList = PeakMiB();
+  int hits = 0;
+  const double onePick = Median3([&] { return Seconds([&] { hits = PickHits(view, w / 2 + 130 * w / 800, h / 2); }); });
 
   // Floors: the same triangles from ready arrays.
   std::vector<float> positions, normals;
-  for (int32_t e = 0; e < view.m_model.elementCount; ++e) {
-    const MeshElement& el = view.m_model.elements[e];
-    const Vector3 n = FacetNormal(view.m_model.nodes[el.indices[0]], view.m_model.nodes[el.indices[1]],
-                                  view.m_model.nodes[el.indices[2]]);
+  const MeshModel& m = view.m_model;
+  for (int32_t e = 0; e < m.elementCount; ++e) {
+    const MeshElement& el = m.elements[e];
+    const Vector3 n = FacetNormal(m.nodes[el.indices[0]], m.nodes[el.indices[1]], m.nodes[el.indices[2]]);
     for (int k = 0; k < 3; ++k) {
-      const MeshNode& p = view.m_model.nodes[el.indices[k]];
+      const MeshNode& p = m.nodes[el.indices[k]];
       positions.insert(positions.end(), {float(view.m_scale * p.x + view.m_offset[0]),
                                          float(view.m_scale * p.y + view.m_offset[1]),
                                          float(view.m_scale * p.z + view.m_offset[2])});
@@ -129,21 +188,29 @@ int main(int argc, char** argv) {
   };
   const double frameFloor = Median3(vboFrame);
   view.doneCurrent();
+  std::remove(path.c_str());
 
-  std::printf("\n## The view, %d-facet torus at %d x %d (Mesa llvmpipe)\n\n", elements, w, h);
+  const double path_ = pick + lists + first;
+  std::printf("\n## The view, %d-facet binary STL (torus) at %d x %d (Mesa llvmpipe)\n\n", elements, w, h);
   std::printf("| step | seconds | against |\n|---|---|---|\n");
-  std::printf("| BuildPickList | %.3f | |\n", pick);
+  std::printf("| ReadStl | %.3f | |\n", read);
+  std::printf("| BuildPickList (compiled at the first pick) | %.3f | |\n", pick);
   std::printf("| InitRenderState + BuildViewLists (mode 1) | %.3f | %.2fx list floor |\n", lists, lists / listFloor);
   std::printf("| first frame | %.3f | |\n", first);
   std::printf("| path after reading (pick list, lists, first frame) | %.3f | %.2fx (list floor + frame floor) |\n",
-              pick + lists + first, (pick + lists + first) / (listFloor + frameFloor));
+              path_, path_ / (listFloor + frameFloor));
+  std::printf("| program start to first picture (application, window, read, path) | %.3f | |\n", toFirstPicture);
   std::printf("| frame, mode 1 | %.3f | %.2fx frame floor |\n", mode1, mode1 / frameFloor);
-  std::printf("| frame, mode 4 | %.3f | |\n", mode4);
+  std::printf("| frame, mode 0 (faces only) | %.3f | %.2fx frame floor |\n", mode0, mode0 / frameFloor);
+  std::printf("| frame, mode 4 (outlines only) | %.3f | |\n", mode4);
   std::printf("| frame while dragging (box only) | %.4f | %.1f%% of a mode-1 frame |\n", dragging,
               100 * dragging / mode1);
+  std::printf("| named faces into LIST_PICK (first pick) | %.3f | |\n", namedFaces);
+  std::printf("| one selection pass (%d hits) | %.3f | |\n", hits, onePick);
   std::printf("| floor: one list from ready arrays | %.3f | |\n", listFloor);
   std::printf("| floor: one vertex buffer, same lighting | %.3f | |\n", frameFloor);
-  std::printf("\nPeak memory with the mesh and the mode-1 lists built: %.0f MiB (%.0f MiB above the start).\n", peak,
-              peak - baseline);
+  std::printf("\nPeak memory with the mesh shown in mode 1: %.0f MiB (%.0f MiB above the application's start); "
+              "with the named faces too: %.0f MiB.\n",
+              peak, peak - baseline, peakWithPickList);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mesh/mesh_model.h"
+#include "view/shared_list_compiler.h"
 #include "view/view_types.h"
 
 // The view of one work area: it owns the mesh, its OpenGL context (through the
@@ -84,4 +85,5 @@ class CKetmoView : public QOpenGLWidget {
   void RotateStep(int x, int y);
 
   bool m_pickListPending = false;
+  SharedListCompiler m_listCompiler;
 };

@@ -16,6 +16,9 @@ struct NormalisedVertex {
   }
 };
 
+// Above this many elements the outlines are compiled on a second thread.
+constexpr int32_t kParallelListElements = 100000;
+
 // Readers give three or four corners; anything but three is a quadrilateral.
 int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 4; }
 
@@ -156,7 +159,19 @@ void CKetmoView::BuildViewLists() {
   glNewList(LIST_BOX, GL_COMPILE);
   EmitBoundingBox();
   glEndList();
-  if (m_displayMode >= FacesOneSided && m_displayMode <= FacesTwoSidedWire) {
+  const bool faces = m_displayMode >= FacesOneSided && m_displayMode <= FacesTwoSidedWire;
+  const bool edges =
+      m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire || m_displayMode == Wireframe;
+  auto compileEdges = [this] {
+    glNewList(LIST_EDGES, GL_COMPILE);
+    EmitEdges();
+    glEndList();
+  };
+  // Compiling a list is bound to one core; with both lists of a large mesh to
+  // build, the outlines are compiled on the other core meanwhile.
+  const bool edgesElsewhere =
+      faces && edges && m_model.elementCount > kParallelListElements && m_listCompiler.Start(compileEdges);
+  if (faces) {
     glNewList(LIST_FACES, GL_COMPILE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
@@ -164,11 +179,7 @@ void CKetmoView::BuildViewLists() {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEndList();
   }
-  if (m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire || m_displayMode == Wireframe) {
-    glNewList(LIST_EDGES, GL_COMPILE);
-    EmitEdges();
-    glEndList();
-  }
+  if (edgesElsewhere ? !m_listCompiler.Wait() : edges) compileEdges();
 }
 
 void CKetmoView::BuildPickList() {

@@ -74,14 +74,17 @@ TEST_F(ViewTest, FaceColourShowsAtOnceWireAndBackgroundAfterARebuild) {
   EXPECT_TRUE(IsDark(frame.pixelColor(5, 5)));
 }
 
-// Many copies of one triangle: the count decides whether a drag draws the box.
-MeshModel RepeatedTriangles(int count) {
+// One triangle followed by elements collapsed onto its first corner, which
+// draw nothing: the count decides how the mesh is built and dragged, while
+// the picture stays cheap to draw.
+MeshModel OneTriangleAmongMany(int count) {
   MeshModel model;
   AllocateMesh(model, 3, count);
   model.nodes[0] = {0, 0, 0};
   model.nodes[1] = {1, 0, 0};
   model.nodes[2] = {0, 1, 0};
-  for (int e = 0; e < count; ++e) model.elements[e] = {{0, 1, 2, 0}, 3};
+  model.elements[0] = {{0, 1, 2, 0}, 3};
+  for (int e = 1; e < count; ++e) model.elements[e] = {{0, 0, 0, 0}, 3};
   model.nodeCount = 3;
   model.elementCount = count;
   return model;
@@ -92,7 +95,7 @@ TEST_F(ViewTest, ALargeMeshShowsItsBoxWhileDragged) {
   // A point inside the triangle, away from the box's edges.
   const int x = 230, y = 230;
   for (int count : {50000, 50001}) {
-    MeshModel mesh = RepeatedTriangles(count);
+    MeshModel mesh = OneTriangleAmongMany(count);
     view->SetMesh(mesh);
     view->OnMouseMove(MK_LBUTTON, 10, 10);
     ASSERT_EQ(view->m_dragMode, DragRotate);
@@ -105,6 +108,21 @@ TEST_F(ViewTest, ALargeMeshShowsItsBoxWhileDragged) {
     view->OnButtonUp();
     EXPECT_TRUE(IsLitBlue(Frame(*view).pixelColor(x, y))) << count;
   }
+}
+
+TEST_F(ViewTest, ALargeMeshGetsItsOutlinesCompiledAlongsideItsFaces) {
+  auto view = NewView();
+  MeshModel mesh = OneTriangleAmongMany(150000);
+  view->SetMesh(mesh);
+  for (int mode : {FacesOneSidedWire, FacesTwoSidedWire}) {
+    view->SetDisplayModeCommand(mode);
+    const QImage frame = Frame(*view);
+    EXPECT_TRUE(IsLitBlue(frame.pixelColor(230, 230))) << "mode " << mode;
+    EXPECT_TRUE(Near(frame, kEdgeX, kEdgeY, 2, IsLightBlue)) << "mode " << mode;
+  }
+  view->m_wireColor = 1;  // red
+  view->Redraw(true);
+  EXPECT_TRUE(Near(Frame(*view), kEdgeX, kEdgeY, 2, [](QColor c) { return c.red() > 225 && c.green() < 30; }));
 }
 
 TEST_F(ViewTest, OrthographicBoxKeepsThePixelScale) {
