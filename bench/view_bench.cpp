@@ -64,7 +64,7 @@ int PickHits(CKetmoView& view, int x, int y) {
   glLoadIdentity();
   glTranslated(view.m_translate[0], view.m_translate[1], view.m_translate[2]);
   glMultMatrixf(view.m_rotation);
-  glCallList(LIST_PICK);
+  glCallList(view.ListName(LIST_PICK));
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

@@ -43,6 +43,9 @@ class CKetmoView : public QOpenGLWidget {
   void EmitFaces(bool select);
   void EmitEdges();
   void EmitHighlight(int32_t element);
+  // The display-list name that stands for LIST_BOX, LIST_FACES, LIST_EDGES or
+  // LIST_PICK in this view's contexts (the id itself before the view is shown).
+  unsigned ListName(unsigned list) const;
 
   // --- display-mode commands ---
   void SetDisplayModeCommand(int32_t mode);
@@ -83,7 +86,9 @@ class CKetmoView : public QOpenGLWidget {
 
  private:
   void RotateStep(int x, int y);
+  void ReleaseLists();
 
+  unsigned m_listBase = 0;
   bool m_pickListPending = false;
   SharedListCompiler m_listCompiler;
 };

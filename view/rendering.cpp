@@ -149,21 +149,21 @@ void CKetmoView::EmitHighlight(int32_t element) {
 
 void CKetmoView::BuildViewLists() {
   if (m_model.elementCount <= 0) {
-    for (GLuint list : {LIST_BOX, LIST_FACES, LIST_EDGES}) {
-      glNewList(list, GL_COMPILE);
+    for (unsigned list : {LIST_BOX, LIST_FACES, LIST_EDGES}) {
+      glNewList(ListName(list), GL_COMPILE);
       glEndList();
     }
     return;
   }
   ComputeNormalization();
-  glNewList(LIST_BOX, GL_COMPILE);
+  glNewList(ListName(LIST_BOX), GL_COMPILE);
   EmitBoundingBox();
   glEndList();
   const bool faces = m_displayMode >= FacesOneSided && m_displayMode <= FacesTwoSidedWire;
   const bool edges =
       m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire || m_displayMode == Wireframe;
   auto compileEdges = [this] {
-    glNewList(LIST_EDGES, GL_COMPILE);
+    glNewList(ListName(LIST_EDGES), GL_COMPILE);
     EmitEdges();
     glEndList();
   };
@@ -172,7 +172,7 @@ void CKetmoView::BuildViewLists() {
   const bool edgesElsewhere =
       faces && edges && m_model.elementCount > kParallelListElements && m_listCompiler.Start(compileEdges);
   if (faces) {
-    glNewList(LIST_FACES, GL_COMPILE);
+    glNewList(ListName(LIST_FACES), GL_COMPILE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 1.0f);
     EmitFaces(false);
@@ -193,14 +193,14 @@ void CKetmoView::BuildPickList() {
     EnsurePickList();
     return;
   }
-  glNewList(LIST_PICK, GL_COMPILE);
+  glNewList(ListName(LIST_PICK), GL_COMPILE);
   glEndList();
 }
 
 void CKetmoView::EnsurePickList() {
   if (!m_pickListPending) return;
   m_pickListPending = false;
-  glNewList(LIST_PICK, GL_COMPILE);
+  glNewList(ListName(LIST_PICK), GL_COMPILE);
   if (m_model.elementCount > 0) {
     ComputeNormalization();
     EmitFaces(true);
@@ -214,7 +214,7 @@ void CKetmoView::DrawScene() {
   glTranslated(m_translate[0], m_translate[1], m_translate[2]);
   glMultMatrixf(m_rotation);
   if (m_dragMode != DragNone && m_model.elementCount > kLargeModelElements) {
-    glCallList(LIST_BOX);
+    glCallList(ListName(LIST_BOX));
     glPopMatrix();
     return;
   }
@@ -231,13 +231,13 @@ void CKetmoView::DrawScene() {
     }
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    glCallList(LIST_FACES);
+    glCallList(ListName(LIST_FACES));
     glDisable(GL_LIGHTING);
-    if (m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire) glCallList(LIST_EDGES);
+    if (m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire) glCallList(ListName(LIST_EDGES));
   } else {
-    glCallList(LIST_EDGES);
+    glCallList(ListName(LIST_EDGES));
   }
-  if (m_showHighlight == 1) glCallList(LIST_PICK);
+  if (m_showHighlight == 1) glCallList(ListName(LIST_PICK));
   glPopMatrix();
 }
 
@@ -255,7 +255,31 @@ void CKetmoView::Redraw(bool rebuild) {
   update();
 }
 
+unsigned CKetmoView::ListName(unsigned list) const {
+  if (m_listBase == 0) return list;
+  switch (list) {
+    case LIST_BOX: return m_listBase;
+    case LIST_FACES: return m_listBase + 1;
+    case LIST_EDGES: return m_listBase + 2;
+    case LIST_PICK: return m_listBase + 3;
+    default: return list;
+  }
+}
+
+void CKetmoView::ReleaseLists() {
+  if (m_listBase == 0 || !context()) return;
+  m_listCompiler.Wait();
+  makeCurrent();
+  glDeleteLists(m_listBase, 4);
+  doneCurrent();
+  m_listBase = 0;
+}
+
 void CKetmoView::initializeGL() {
+  // The widgets of one window share their contexts' list names, so each view
+  // takes four names of its own; they go with the context (or the view).
+  m_listBase = glGenLists(4);
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CKetmoView::ReleaseLists, Qt::UniqueConnection);
   InitRenderState();
   BuildPickList();
   BuildViewLists();

@@ -28,7 +28,10 @@ CKetmoView::CKetmoView(QWidget* parent) : QOpenGLWidget(parent) {
   ResetView();
 }
 
-CKetmoView::~CKetmoView() { FreeMesh(m_model); }
+CKetmoView::~CKetmoView() {
+  ReleaseLists();
+  FreeMesh(m_model);
+}
 
 void CKetmoView::ResetView() {
   static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -70,6 +73,10 @@ void CKetmoView::SetMesh(MeshModel& model) {
   m_model = model;
   model = MeshModel{};
   if (m_model.nodeCount > 0) ComputeBounds(m_model);
+  if (!context()) {
+    update();  // not shown yet: the first paint builds everything
+    return;
+  }
   makeCurrent();
   BuildPickList();
   doneCurrent();

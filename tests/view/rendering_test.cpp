@@ -186,3 +186,36 @@ TEST_F(ViewTest, TwoViewsKeepTheirOwnContextsAndCameras) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewTest, ViewsInOneWindowKeepTheirOwnLists) {
+  QWidget window;
+  window.resize(620, 300);
+  CKetmoView* left = new CKetmoView(&window);
+  CKetmoView* right = new CKetmoView(&window);
+  left->setGeometry(0, 0, 300, 300);
+  right->setGeometry(310, 0, 300, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  MeshModel square = FrontSquare();
+  left->SetMesh(square);
+  // Only the lower left half of the square: the upper right stays empty.
+  MeshModel triangle = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  right->SetMesh(triangle);
+  const int upperRightX = 150 + 60, upperRightY = 150 - 60;
+  EXPECT_TRUE(IsLitBlue(Frame(*left).pixelColor(upperRightX, upperRightY)));
+  EXPECT_TRUE(IsWhite(Frame(*right).pixelColor(upperRightX, upperRightY)));
+
+  // Closing a view gives its lists back; the other view keeps its own.
+  const unsigned closedFaces = right->ListName(LIST_FACES);
+  EXPECT_NE(closedFaces, left->ListName(LIST_FACES));
+  delete right;
+  left->makeCurrent();
+  EXPECT_EQ(glIsList(closedFaces), GL_FALSE);
+  EXPECT_EQ(glIsList(left->ListName(LIST_FACES)), GL_TRUE);
+  left->doneCurrent();
+  EXPECT_TRUE(IsLitBlue(Frame(*left).pixelColor(upperRightX, upperRightY)));
+}
+
+}  // namespace
