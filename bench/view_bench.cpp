@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   model = MeshModel{};
   ComputeBounds(view.m_model);
   const double pick = Seconds([&] { view.BuildPickList(); glFinish(); });
-  const double lists = Seconds([&] { view.InitRenderState(); view.BuildViewLists(); glFinish(); });
+  auto buildLists = [&] { return Seconds([&] { view.InitRenderState(); view.BuildViewLists(); glFinish(); }); };
+  const double firstLists = buildLists();
   auto frame = [&] {
     return Seconds([&] {
       view.SetViewport(w, h);
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   };
   const double first = frame();
   const double toFirstPicture = Since(programStart);
-  const double mode1 = Median3(frame);
+  frame();
   const double peak = PeakMiB();
   view.m_dragMode = DragRotate;
   const double dragging = Median3(frame);
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   const double peakWithPickList = PeakMiB();
   int hits = 0;
   const double onePick = Median3([&] { return Seconds([&] { hits = PickHits(view, w / 2 + 130 * w / 800, h / 2); }); });
+  view.BuildPickList();  // empties the named faces again
 
   // Floors: the same triangles from ready arrays.
   std::vector<float> positions, normals;
@@ -148,24 +150,27 @@ int main(int argc, char** argv) {
     }
   }
   const GLsizei vertices = GLsizei(positions.size() / 3);
-  const double listFloor = Seconds([&] {
-    glNewList(200, GL_COMPILE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions.data());
-    glNormalPointer(GL_FLOAT, 0, normals.data());
-    glDrawArrays(GL_TRIANGLES, 0, vertices);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glEndList();
-    glFinish();
-  });
+  auto compileFloor = [&] {
+    return Seconds([&] {
+      glNewList(200, GL_COMPILE);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_NORMAL_ARRAY);
+      glVertexPointer(3, GL_FLOAT, 0, positions.data());
+      glNormalPointer(GL_FLOAT, 0, normals.data());
+      glDrawArrays(GL_TRIANGLES, 0, vertices);
+      glDisableClientState(GL_NORMAL_ARRAY);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glEndList();
+      glFinish();
+    });
+  };
   GLuint buffers[2];
   glGenBuffers(2, buffers);
   glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * 4), positions.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(normals.size() * 4), normals.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);  // the list floor reads client arrays
   auto vboFrame = [&] {
     return Seconds([&] {
       view.SetViewport(w, h);
@@ -186,29 +191,47 @@ int main(int argc, char** argv) {
       glFinish();
     });
   };
-  const double frameFloor = Median3(vboFrame);
+  // Each figure and its floor are taken in turn, three times, and the medians
+  // compared, so that a slow spell of the machine falls on both alike.
+  view.m_displayMode = FacesOneSidedWire;
+  std::vector<double> listRuns, floorRuns, frameRuns, frameFloorRuns;
+  for (int round = 0; round < 3; ++round) {
+    floorRuns.push_back(compileFloor());
+    listRuns.push_back(buildLists());
+    frameFloorRuns.push_back(vboFrame());
+    frameRuns.push_back(frame());
+  }
+  auto median = [](std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+  };
+  const double listFloor = median(floorRuns), lists = median(listRuns);
+  const double frameFloor = median(frameFloorRuns), mode1 = median(frameRuns);
   view.doneCurrent();
   std::remove(path.c_str());
 
-  const double path_ = pick + lists + first;
+  const double path_ = pick + firstLists + first;
   std::printf("\n## The view, %d-facet binary STL (torus) at %d x %d (Mesa llvmpipe)\n\n", elements, w, h);
   std::printf("| step | seconds | against |\n|---|---|---|\n");
   std::printf("| ReadStl | %.3f | |\n", read);
   std::printf("| BuildPickList (compiled at the first pick) | %.3f | |\n", pick);
-  std::printf("| InitRenderState + BuildViewLists (mode 1) | %.3f | %.2fx list floor |\n", lists, lists / listFloor);
+  std::printf("| InitRenderState + BuildViewLists (mode 1), first build | %.3f | |\n", firstLists);
+  std::printf("| InitRenderState + BuildViewLists (mode 1), median of 3 | %.3f | %.2fx list floor |\n", lists,
+              lists / listFloor);
   std::printf("| first frame | %.3f | |\n", first);
   std::printf("| path after reading (pick list, lists, first frame) | %.3f | %.2fx (list floor + frame floor) |\n",
               path_, path_ / (listFloor + frameFloor));
   std::printf("| program start to first picture (application, window, read, path) | %.3f | |\n", toFirstPicture);
-  std::printf("| frame, mode 1 | %.3f | %.2fx frame floor |\n", mode1, mode1 / frameFloor);
+  std::printf("| frame, mode 1 (median of 3) | %.3f | %.2fx frame floor |\n", mode1, mode1 / frameFloor);
   std::printf("| frame, mode 0 (faces only) | %.3f | %.2fx frame floor |\n", mode0, mode0 / frameFloor);
   std::printf("| frame, mode 4 (outlines only) | %.3f | |\n", mode4);
   std::printf("| frame while dragging (box only) | %.4f | %.1f%% of a mode-1 frame |\n", dragging,
               100 * dragging / mode1);
   std::printf("| named faces into LIST_PICK (first pick) | %.3f | |\n", namedFaces);
-  std::printf("| one selection pass (%d hits) | %.3f | |\n", hits, onePick);
-  std::printf("| floor: one list from ready arrays | %.3f | |\n", listFloor);
-  std::printf("| floor: one vertex buffer, same lighting | %.3f | |\n", frameFloor);
+  std::printf("| one selection pass (%s) | %.3f | |\n",
+              hits < 0 ? "more than 25 elements under the pixel" : (std::to_string(hits) + " hits").c_str(), onePick);
+  std::printf("| floor: one list from ready arrays (median of 3) | %.3f | |\n", listFloor);
+  std::printf("| floor: one vertex buffer, same lighting (median of 3) | %.3f | |\n", frameFloor);
   std::printf("\nPeak memory with the mesh shown in mode 1: %.0f MiB (%.0f MiB above the application's start); "
               "with the named faces too: %.0f MiB.\n",
               peak, peak - baseline, peakWithPickList);

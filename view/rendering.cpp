@@ -162,6 +162,13 @@ void CKetmoView::BuildViewLists() {
   const bool faces = m_displayMode >= FacesOneSided && m_displayMode <= FacesTwoSidedWire;
   const bool edges =
       m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire || m_displayMode == Wireframe;
+  // A list's old content is dropped before the new one is compiled, so that a
+  // large mesh's lists are never held twice.
+  for (unsigned list : {LIST_FACES, LIST_EDGES}) {
+    if (list == LIST_FACES ? !faces : !edges) continue;
+    glNewList(ListName(list), GL_COMPILE);
+    glEndList();
+  }
   auto compileEdges = [this] {
     glNewList(ListName(LIST_EDGES), GL_COMPILE);
     EmitEdges();
