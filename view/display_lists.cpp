@@ -3,6 +3,10 @@
 // here but ReleaseLists works on the current context.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "view/ketmo_view.h"
 
 namespace {
@@ -10,14 +14,14 @@ namespace {
 // Above this many elements the lists are compiled on both cores.
 constexpr int32_t kParallelListElements = 100000;
 
+// Compiling an element's face takes about this many times as long as its outline.
+constexpr double kFaceToOutlineWork = 1.3;
+
 }  // namespace
 
 void CKetmoView::BuildViewLists() {
   if (m_model.elementCount <= 0) {
-    for (unsigned list : {LIST_BOX, LIST_FACES, LIST_EDGES}) {
-      glNewList(ListName(list), GL_COMPILE);
-      glEndList();
-    }
+    for (unsigned list : {LIST_BOX, LIST_FACES, LIST_EDGES}) DropList(list);
     return;
   }
   ComputeNormalization();
@@ -29,29 +33,20 @@ void CKetmoView::BuildViewLists() {
       m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire || m_displayMode == Wireframe;
   // A list's old content is dropped before the new one is compiled, so that a
   // large mesh's lists are never held twice.
-  for (unsigned list : {LIST_FACES, LIST_EDGES}) {
-    if (list == LIST_FACES ? !faces : !edges) continue;
-    glNewList(ListName(list), GL_COMPILE);
-    glEndList();
+  if (faces) DropList(LIST_FACES);
+  if (edges) DropList(LIST_EDGES);
+  if (m_model.elementCount > kParallelListElements) {
+    // This thread takes the first half of the work, faces first; the other
+    // thread the rest.
+    const double n = m_model.elementCount;
+    const double half = ((faces ? kFaceToOutlineWork * n : 0) + (edges ? n : 0)) / 2;
+    std::vector<ListSplit> splits;
+    if (faces) splits.push_back({LIST_FACES, int32_t(std::min(n, half / kFaceToOutlineWork))});
+    if (edges) splits.push_back({LIST_EDGES, int32_t(faces ? std::max(0.0, half - kFaceToOutlineWork * n) : half)});
+    if (CompileOnBothCores(splits)) return;
   }
-  auto compileEdges = [this] {
-    glNewList(ListName(LIST_EDGES), GL_COMPILE);
-    EmitEdges();
-    glEndList();
-  };
-  // Compiling a list is bound to one core; with both lists of a large mesh to
-  // build, the outlines are compiled on the other core meanwhile.
-  const bool edgesElsewhere =
-      faces && edges && m_model.elementCount > kParallelListElements && m_listCompiler.Start(compileEdges);
-  if (faces) {
-    glNewList(ListName(LIST_FACES), GL_COMPILE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
-    EmitFaces(false);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glEndList();
-  }
-  if (edgesElsewhere ? !m_listCompiler.Wait() : edges) compileEdges();
+  if (faces) CompileList(LIST_FACES, [this] { EmitFaceRange(false, 0, m_model.elementCount); });
+  if (edges) CompileList(LIST_EDGES, [this] { EmitOutlineRange(0, m_model.elementCount); });
 }
 
 void CKetmoView::BuildPickList() {
@@ -61,23 +56,79 @@ void CKetmoView::BuildPickList() {
   // a pick first asks for them; until then the list is empty, so an old mesh's
   // names do not stay in memory.
   m_pickListPending = true;
-  if (m_editMode != EditNone) {
-    EnsurePickList();
-    return;
-  }
-  glNewList(ListName(LIST_PICK), GL_COMPILE);
-  glEndList();
+  DropList(LIST_PICK);
+  if (m_editMode != EditNone) EnsurePickList();
 }
 
 void CKetmoView::EnsurePickList() {
   if (!m_pickListPending) return;
   m_pickListPending = false;
-  glNewList(ListName(LIST_PICK), GL_COMPILE);
-  if (m_model.elementCount > 0) {
-    ComputeNormalization();
-    EmitFaces(true);
+  if (m_model.elementCount <= 0) {
+    DropList(LIST_PICK);
+    return;
   }
+  ComputeNormalization();
+  if (m_model.elementCount > kParallelListElements && CompileOnBothCores({{LIST_PICK, m_model.elementCount / 2}})) return;
+  CompileList(LIST_PICK, [this] { EmitFaceRange(true, 0, m_model.elementCount); });
+}
+
+void CKetmoView::CompileList(unsigned list, const std::function<void()>& content) {
+  glNewList(ListName(list), GL_COMPILE);
+  if (list == LIST_FACES) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+  }
+  if (list == LIST_EDGES) EmitWireStyle();
+  content();
+  if (list == LIST_FACES) glDisable(GL_POLYGON_OFFSET_FILL);
   glEndList();
+}
+
+void CKetmoView::EmitListPart(unsigned list, int32_t from, int32_t to) {
+  if (list == LIST_EDGES) {
+    EmitOutlineRange(from, to);
+  } else {
+    EmitFaceRange(list == LIST_PICK, from, to);
+  }
+}
+
+bool CKetmoView::CompileOnBothCores(const std::vector<ListSplit>& splits) {
+  // Compiling a list is bound to one core. Each list is cut by element range
+  // into two parts, compiled at the same time here and on the other thread in
+  // a context sharing this one's lists; the list then calls its two parts in
+  // element order, which draws the same pixels and gives the same names.
+  if (m_listBase == 0) return false;
+  auto compileParts = [this, &splits](int part) {
+    for (const ListSplit& split : splits) {
+      glNewList(PartName(split.list, part), GL_COMPILE);
+      if (part == 0) {
+        EmitListPart(split.list, 0, split.cut);
+      } else {
+        EmitListPart(split.list, split.cut, m_model.elementCount);
+      }
+      glEndList();
+    }
+  };
+  if (!m_listCompiler.Start([&] { compileParts(1); })) return false;
+  compileParts(0);
+  if (!m_listCompiler.Wait()) compileParts(1);
+  for (const ListSplit& split : splits) {
+    CompileList(split.list, [&] {
+      glCallList(PartName(split.list, 0));
+      glCallList(PartName(split.list, 1));
+    });
+  }
+  return true;
+}
+
+void CKetmoView::DropList(unsigned list) {
+  glNewList(ListName(list), GL_COMPILE);
+  glEndList();
+  if (m_listBase == 0 || list == LIST_BOX) return;
+  for (int part : {0, 1}) {
+    glNewList(PartName(list, part), GL_COMPILE);
+    glEndList();
+  }
 }
 
 unsigned CKetmoView::ListName(unsigned list) const {
@@ -91,11 +142,17 @@ unsigned CKetmoView::ListName(unsigned list) const {
   }
 }
 
+unsigned CKetmoView::PartName(unsigned list, int part) const {
+  // After the four lists come two parts each of LIST_FACES, LIST_EDGES and LIST_PICK.
+  const unsigned index = ListName(list) - m_listBase;  // 1, 2 or 3
+  return m_listBase + 4 + (index - 1) * 2 + unsigned(part);
+}
+
 void CKetmoView::ReleaseLists() {
   if (m_listBase == 0 || !context()) return;
   m_listCompiler.Wait();
   makeCurrent();
-  glDeleteLists(m_listBase, 4);
+  glDeleteLists(m_listBase, kListNames);
   doneCurrent();
   m_listBase = 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QOpenGLWidget>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "mesh/mesh_model.h"
 #include "view/shared_list_compiler.h"
@@ -86,7 +88,27 @@ class CKetmoView : public QOpenGLWidget {
 
  private:
   void RotateStep(int x, int y);
+
+  // Parts of the primitives, by element range [from, to).
+  void EmitFaceRange(bool select, int32_t from, int32_t to);
+  void EmitWireStyle();
+  void EmitOutlineRange(int32_t from, int32_t to);
+
+  // A list compiled in two parts: elements [0, cut) and [cut, elementCount).
+  struct ListSplit {
+    unsigned list;
+    int32_t cut;
+  };
+  // Compiles the list with its fixed opening and closing around `content`.
+  void CompileList(unsigned list, const std::function<void()>& content);
+  void EmitListPart(unsigned list, int32_t from, int32_t to);
+  bool CompileOnBothCores(const std::vector<ListSplit>& splits);
+  void DropList(unsigned list);
+  unsigned PartName(unsigned list, int part) const;
   void ReleaseLists();
+
+  // The four lists and two parts each of the faces, outlines and named faces.
+  static constexpr int kListNames = 10;
 
   unsigned m_listBase = 0;
   bool m_pickListPending = false;

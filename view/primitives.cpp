@@ -51,7 +51,9 @@ void CKetmoView::EmitBoundingBox() {
   }
 }
 
-void CKetmoView::EmitFaces(bool select) {
+void CKetmoView::EmitFaces(bool select) { EmitFaceRange(select, 0, m_model.elementCount); }
+
+void CKetmoView::EmitFaceRange(bool select, int32_t from, int32_t to) {
   const NormalisedVertex vertex{m_scale, m_offset};
   const MeshNode* nodes = m_model.nodes;
   // A quadrilateral is split along c0-c2; each half has its own facet normal.
@@ -72,7 +74,7 @@ void CKetmoView::EmitFaces(bool select) {
   // begin/end pair per triangle at a fraction of the compile time. Selected
   // faces need a name per element, and a name cannot change inside a run.
   if (!select) glBegin(GL_TRIANGLES);
-  for (int32_t e = 0; e < m_model.elementCount; ++e) {
+  for (int32_t e = from; e < to; ++e) {
     const MeshElement& element = m_model.elements[e];
     if (select) {
       glLoadName(GLuint(e));
@@ -86,13 +88,21 @@ void CKetmoView::EmitFaces(bool select) {
 }
 
 void CKetmoView::EmitEdges() {
+  EmitWireStyle();
+  EmitOutlineRange(0, m_model.elementCount);
+}
+
+void CKetmoView::EmitWireStyle() {
   Color(m_wireColor);
   glLineWidth(1.0f);
+}
+
+void CKetmoView::EmitOutlineRange(int32_t from, int32_t to) {
   // Every closed outline as separate segments in one run: the same pixels as
   // a strip per element.
   const NormalisedVertex vertex{m_scale, m_offset};
   glBegin(GL_LINES);
-  for (int32_t e = 0; e < m_model.elementCount; ++e) {
+  for (int32_t e = from; e < to; ++e) {
     const MeshElement& element = m_model.elements[e];
     const int corners = Corners(element);
     for (int c = 0; c < corners; ++c) {

@@ -83,8 +83,8 @@ void CKetmoView::Redraw(bool rebuild) {
 
 void CKetmoView::initializeGL() {
   // The widgets of one window share their contexts' list names, so each view
-  // takes four names of its own; they go with the context (or the view).
-  m_listBase = glGenLists(4);
+  // takes names of its own; they go with the context (or the view).
+  m_listBase = glGenLists(kListNames);
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CKetmoView::ReleaseLists, Qt::UniqueConnection);
   InitRenderState();
   BuildPickList();

@@ -73,6 +73,15 @@ TEST_F(ViewTest, PickListNamesEveryElementUnderAPixelInIndexOrder) {
   for (const auto& c : cases) EXPECT_EQ(NamesUnder(*view, PixelOf(c.x, c.y)), c.names) << c.x << "," << c.y;
 }
 
+TEST_F(ViewTest, PickListOfALargeMeshNamesElementsFromBothParts) {
+  auto view = NewView();
+  MeshModel mesh = SquareAmongMany(150000);
+  view->SetMesh(mesh);
+  EnsurePickList(*view);
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.3)), std::vector<GLuint>{0});
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.8, 0.7)), std::vector<GLuint>{149999});
+}
+
 TEST_F(ViewTest, PickListIsCompiledAtOnceOnlyInAnEditMode) {
   auto view = NewView();
   view->m_editMode = EditFlip;

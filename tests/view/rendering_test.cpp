@@ -110,19 +110,28 @@ TEST_F(ViewTest, ALargeMeshShowsItsBoxWhileDragged) {
   }
 }
 
-TEST_F(ViewTest, ALargeMeshGetsItsOutlinesCompiledAlongsideItsFaces) {
+TEST_F(ViewTest, ALargeMeshIsCompiledOnBothCoresInEveryMode) {
   auto view = NewView();
-  MeshModel mesh = OneTriangleAmongMany(150000);
+  MeshModel mesh = SquareAmongMany(150000);
   view->SetMesh(mesh);
-  for (int mode : {FacesOneSidedWire, FacesTwoSidedWire}) {
-    view->SetDisplayModeCommand(mode);
+  // Points in the first element's half and in the last element's half, and
+  // the left and right edges of the square.
+  const struct {
+    int mode;
+    bool faces;
+    bool outlines;
+  } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {3, true, true}, {4, false, true}};
+  for (const auto& c : cases) {
+    view->SetDisplayModeCommand(c.mode);
     const QImage frame = Frame(*view);
-    EXPECT_TRUE(IsLitBlue(frame.pixelColor(230, 230))) << "mode " << mode;
-    EXPECT_TRUE(Near(frame, kEdgeX, kEdgeY, 2, IsLightBlue)) << "mode " << mode;
+    EXPECT_EQ(IsLitBlue(frame.pixelColor(230, 270)), c.faces) << "mode " << c.mode;
+    EXPECT_EQ(IsLitBlue(frame.pixelColor(370, 130)), c.faces) << "mode " << c.mode;
+    EXPECT_EQ(Near(frame, kEdgeX, kEdgeY, 2, IsLightBlue), c.outlines) << "mode " << c.mode;
+    EXPECT_EQ(Near(frame, 475, kEdgeY, 2, IsLightBlue), c.outlines) << "mode " << c.mode;
   }
   view->m_wireColor = 1;  // red
   view->Redraw(true);
-  EXPECT_TRUE(Near(Frame(*view), kEdgeX, kEdgeY, 2, [](QColor c) { return c.red() > 225 && c.green() < 30; }));
+  EXPECT_TRUE(Near(Frame(*view), 475, kEdgeY, 2, [](QColor c) { return c.red() > 225 && c.green() < 30; }));
 }
 
 TEST_F(ViewTest, OrthographicBoxKeepsThePixelScale) {

@@ -29,6 +29,21 @@ inline MeshModel MakeMesh(const std::vector<MeshNode>& nodes, const std::vector<
 // from the viewer: drawn 350 pixels wide in the middle of a 600 x 400 view.
 inline MeshModel FrontSquare() { return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}); }
 
+// The unit square as its first and its last element, lower left and upper
+// right half, with collapsed elements between them.
+inline MeshModel SquareAmongMany(int count) {
+  MeshModel model;
+  AllocateMesh(model, 4, count);
+  const MeshNode corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  for (int i = 0; i < 4; ++i) model.nodes[i] = corners[i];
+  model.elements[0] = {{0, 1, 3, 0}, 3};
+  for (int e = 1; e < count - 1; ++e) model.elements[e] = {{0, 0, 0, 0}, 3};
+  model.elements[count - 1] = {{1, 2, 3, 0}, 3};
+  model.nodeCount = 4;
+  model.elementCount = count;
+  return model;
+}
+
 // A shown view of a fixed size, and what it draws.
 class ViewTest : public ::testing::Test {
  protected:
