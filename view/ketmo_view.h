@@ -111,6 +111,7 @@ class CKetmoView : public QOpenGLWidget {
   static constexpr int kListNames = 10;
 
   unsigned m_listBase = 0;
+  QMetaObject::Connection m_contextGoing;
   bool m_pickListPending = false;
   SharedListCompiler m_listCompiler;
 };

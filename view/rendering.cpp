@@ -85,7 +85,8 @@ void CKetmoView::initializeGL() {
   // The widgets of one window share their contexts' list names, so each view
   // takes names of its own; they go with the context (or the view).
   m_listBase = glGenLists(kListNames);
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CKetmoView::ReleaseLists, Qt::UniqueConnection);
+  disconnect(m_contextGoing);
+  m_contextGoing = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CKetmoView::ReleaseLists);
   InitRenderState();
   BuildPickList();
   BuildViewLists();

@@ -29,6 +29,8 @@ CKetmoView::CKetmoView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 CKetmoView::~CKetmoView() {
+  // The widget destroys its context after this part of the view is gone.
+  disconnect(m_contextGoing);
   ReleaseLists();
   FreeMesh(m_model);
 }
