@@ -76,6 +76,8 @@ int PickHits(CKetmoView& view, int x, int y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program starts (this restarts the bench once with the settings).
+  ketmo::StartWithAllocatorSettings(argv);
   const std::string folder = argc > 1 ? argv[1] : ".";
   const std::string path = folder + "/view-1m-binary.stl";
   {
@@ -86,9 +88,8 @@ int main(int argc, char** argv) {
     if (!written) return 1;
   }
 
-  // From here on as the program runs: allocator setting, application, window.
+  // From here on as the program runs: application, window, read, first picture.
   const auto programStart = Clock::now();
-  ketmo::KeepFreedMemoryForReuse();
   QApplication app(argc, argv);
   const double baseline = PeakMiB();
   CKetmoView view;

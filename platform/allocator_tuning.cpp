@@ -1,8 +1,50 @@
 #include "platform/allocator_tuning.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace ketmo {
+
+namespace {
+
+constexpr char kTunables[] = "GLIBC_TUNABLES";
+// Set while the program restarts itself: "-" when GLIBC_TUNABLES was unset,
+// otherwise "=" followed by its value.
+constexpr char kStartedWith[] = "KETMO_STARTED_WITH_TUNABLES";
+// The same thresholds as KeepFreedMemoryForReuse, and huge pages for the heap.
+constexpr char kSettings[] =
+    "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456";
+
+void RestoreEnvironment(const std::string& startedWith) {
+  if (startedWith.empty() || startedWith[0] != '=') {
+    unsetenv(kTunables);
+  } else {
+    setenv(kTunables, startedWith.c_str() + 1, 1);
+  }
+  unsetenv(kStartedWith);
+}
+
+}  // namespace
+
+void StartWithAllocatorSettings(char** argv) {
+  if (const char* startedWith = std::getenv(kStartedWith)) {
+    RestoreEnvironment(startedWith);  // restarted: the settings are in force
+    KeepFreedMemoryForReuse();
+    return;
+  }
+  const char* user = std::getenv(kTunables);
+  const std::string startedWith = user ? std::string("=") + user : "-";
+  // Settings the user gave come last, so they win.
+  const std::string tunables = user && *user ? std::string(kSettings) + ":" + user : kSettings;
+  setenv(kStartedWith, startedWith.c_str(), 1);
+  setenv(kTunables, tunables.c_str(), 1);
+  execv("/proc/self/exe", argv);
+  RestoreEnvironment(startedWith);
+  KeepFreedMemoryForReuse();
+}
 
 void KeepFreedMemoryForReuse() {
   // Blocks up to 32 MiB (the largest the allocator accepts) come from the heap
