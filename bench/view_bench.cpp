@@ -6,7 +6,6 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glu.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -45,32 +44,6 @@ double PeakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_maxrss) / 1024.0;
-}
-
-// One selection pass over LIST_PICK through the pixel (x, y), as a click does.
-int PickHits(CKetmoView& view, int x, int y) {
-  static GLuint buffer[100];
-  glSelectBuffer(100, buffer);
-  glRenderMode(GL_SELECT);
-  glInitNames();
-  glPushName(~0u);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  gluPickMatrix(x, viewport[3] - y, 1.0, 1.0, viewport);
-  view.SetOrthoBox(view.ViewWidth(), view.ViewHeight());
-  glLoadIdentity();
-  glTranslated(view.m_translate[0], view.m_translate[1], view.m_translate[2]);
-  glMultMatrixf(view.m_rotation);
-  glCallList(view.ListName(LIST_PICK));
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  const int hits = glRenderMode(GL_RENDER);
-  glLoadIdentity();
-  return hits;
 }
 
 }  // namespace
@@ -132,8 +105,10 @@ int main(int argc, char** argv) {
   const double mode4 = Median3(frame);
   const double namedFaces = Seconds([&] { view.EnsurePickList(); glFinish(); });
   const double peakWithPickList = PeakMiB();
-  int hits = 0;
-  const double onePick = Median3([&] { return Seconds([&] { hits = PickHits(view, w / 2 + 130 * w / 800, h / 2); }); });
+  size_t candidates = 0;
+  const double onePick = Median3([&] {
+    return Seconds([&] { candidates = view.SelectElements(w / 2 + 130 * w / 800, h / 2).size(); });
+  });
   view.BuildPickList();  // empties the named faces again
 
   // Floors: the same triangles from ready arrays.
@@ -229,8 +204,8 @@ int main(int argc, char** argv) {
   std::printf("| frame while dragging (box only) | %.4f | %.1f%% of a mode-1 frame |\n", dragging,
               100 * dragging / mode1);
   std::printf("| named faces into LIST_PICK (first pick) | %.3f | |\n", namedFaces);
-  std::printf("| one selection pass (%s) | %.3f | |\n",
-              hits < 0 ? "more than 25 elements under the pixel" : (std::to_string(hits) + " hits").c_str(), onePick);
+  std::printf("| one selection pass (%zu candidates; none when more than 25 are under the pixel) | %.3f | |\n",
+              candidates, onePick);
   std::printf("| floor: one list from ready arrays (median of 3) | %.3f | |\n", listFloor);
   std::printf("| floor: one vertex buffer, same lighting (median of 3) | %.3f | |\n", frameFloor);
   std::printf("\nPeak memory with the mesh shown in mode 1: %.0f MiB (%.0f MiB above the application's start); "

@@ -63,10 +63,7 @@ void CKetmoView::BuildPickList() {
 void CKetmoView::EnsurePickList() {
   if (!m_pickListPending) return;
   m_pickListPending = false;
-  if (m_model.elementCount <= 0) {
-    DropList(LIST_PICK);
-    return;
-  }
+  if (m_model.elementCount <= 0) return;  // BuildPickList left it empty
   ComputeNormalization();
   if (m_model.elementCount > kParallelListElements && CompileOnBothCores({{LIST_PICK, m_model.elementCount / 2}})) return;
   CompileList(LIST_PICK, [this] { EmitFaceRange(true, 0, m_model.elementCount); });
@@ -101,11 +98,7 @@ bool CKetmoView::CompileOnBothCores(const std::vector<ListSplit>& splits) {
   auto compileParts = [this, &splits](int part) {
     for (const ListSplit& split : splits) {
       glNewList(PartName(split.list, part), GL_COMPILE);
-      if (part == 0) {
-        EmitListPart(split.list, 0, split.cut);
-      } else {
-        EmitListPart(split.list, split.cut, m_model.elementCount);
-      }
+      EmitListPart(split.list, part == 0 ? 0 : split.cut, part == 0 ? split.cut : m_model.elementCount);
       glEndList();
     }
   };

@@ -45,6 +45,11 @@ class CKetmoView : public QOpenGLWidget {
   void EmitFaces(bool select);
   void EmitEdges();
   void EmitHighlight(int32_t element);
+  // The elements that a one-pixel selection pass over LIST_PICK finds at the
+  // client pixel (x, y), in ascending index; empty when there are none or
+  // more than the selection buffer holds. Runs on the current context, with
+  // the view's camera; LIST_PICK must hold the named faces (EnsurePickList).
+  std::vector<uint32_t> SelectElements(int x, int y);
   // The display-list name that stands for LIST_BOX, LIST_FACES, LIST_EDGES or
   // LIST_PICK in this view's contexts (the id itself before the view is shown).
   unsigned ListName(unsigned list) const;

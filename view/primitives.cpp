@@ -27,8 +27,7 @@ void Color(int32_t index) {
 }  // namespace
 
 void CKetmoView::EmitBoundingBox() {
-  Color(m_wireColor);
-  glLineWidth(1.0f);
+  EmitWireStyle();
   const float x0 = float(m_scale * m_model.minX + m_offset[0]), x1 = float(m_scale * m_model.maxX + m_offset[0]);
   const float y0 = float(m_scale * m_model.minY + m_offset[1]), y1 = float(m_scale * m_model.maxY + m_offset[1]);
   const float z0 = float(m_scale * m_model.minZ + m_offset[2]), z1 = float(m_scale * m_model.maxZ + m_offset[2]);

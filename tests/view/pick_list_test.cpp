@@ -1,6 +1,3 @@
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include "view_fixture.h"
 
 namespace {
@@ -17,36 +14,10 @@ MeshModel SquareBehindTriangle() {
 QPoint PixelOf(double x, double y) { return {int(300 + 350 * (x - 0.5)), int(200 - 350 * (y - 0.5))}; }
 
 // The names that a one-pixel selection pass over LIST_PICK finds, in record order.
-std::vector<GLuint> NamesUnder(CKetmoView& view, QPoint pixel) {
+std::vector<uint32_t> NamesUnder(CKetmoView& view, QPoint pixel) {
   view.makeCurrent();
-  GLuint buffer[100];
-  glSelectBuffer(100, buffer);
-  glRenderMode(GL_SELECT);
-  glInitNames();
-  glPushName(~0u);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  gluPickMatrix(pixel.x(), viewport[3] - pixel.y(), 1.0, 1.0, viewport);
-  view.SetOrthoBox(view.ViewWidth(), view.ViewHeight());
-  glLoadIdentity();
-  glTranslated(view.m_translate[0], view.m_translate[1], view.m_translate[2]);
-  glMultMatrixf(view.m_rotation);
-  glCallList(view.ListName(LIST_PICK));
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  const GLint hits = glRenderMode(GL_RENDER);
-  glLoadIdentity();
+  std::vector<uint32_t> names = view.SelectElements(pixel.x(), pixel.y());
   view.doneCurrent();
-  std::vector<GLuint> names;
-  for (GLint h = 0, at = 0; h < hits; ++h) {
-    const GLuint count = buffer[at];
-    names.insert(names.end(), buffer + at + 3, buffer + at + 3 + count);
-    at += 3 + int(count);
-  }
   return names;
 }
 
@@ -63,7 +34,7 @@ TEST_F(ViewTest, PickListNamesEveryElementUnderAPixelInIndexOrder) {
   EnsurePickList(*view);
   const struct {
     double x, y;
-    std::vector<GLuint> names;
+    std::vector<uint32_t> names;
   } cases[] = {
       {0.2, 0.2, {0, 1}},  // under both, the farther one first
       {0.8, 0.6, {0}},     // the square's first half
@@ -78,8 +49,8 @@ TEST_F(ViewTest, PickListOfALargeMeshNamesElementsFromBothParts) {
   MeshModel mesh = SquareAmongMany(150000);
   view->SetMesh(mesh);
   EnsurePickList(*view);
-  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.3)), std::vector<GLuint>{0});
-  EXPECT_EQ(NamesUnder(*view, PixelOf(0.8, 0.7)), std::vector<GLuint>{149999});
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.3)), std::vector<uint32_t>{0});
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.8, 0.7)), std::vector<uint32_t>{149999});
 }
 
 TEST_F(ViewTest, PickListIsCompiledAtOnceOnlyInAnEditMode) {
@@ -87,7 +58,7 @@ TEST_F(ViewTest, PickListIsCompiledAtOnceOnlyInAnEditMode) {
   view->m_editMode = EditFlip;
   MeshModel mesh = SquareBehindTriangle();
   view->SetMesh(mesh);
-  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.2)), (std::vector<GLuint>{0, 1}));
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.2)), (std::vector<uint32_t>{0, 1}));
 
   // Outside the edit modes a new mesh leaves the list empty until a pick asks
   // for it; the old mesh's names are gone at once.
@@ -96,7 +67,7 @@ TEST_F(ViewTest, PickListIsCompiledAtOnceOnlyInAnEditMode) {
   view->SetMesh(square);
   EXPECT_TRUE(NamesUnder(*view, PixelOf(0.2, 0.2)).empty());
   EnsurePickList(*view);
-  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.2)), std::vector<GLuint>{0});
+  EXPECT_EQ(NamesUnder(*view, PixelOf(0.2, 0.2)), std::vector<uint32_t>{0});
 
   MeshModel empty;
   view->SetMesh(empty);

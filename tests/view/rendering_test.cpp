@@ -21,16 +21,19 @@ TEST_F(ViewTest, ANewViewShowsOnlyTheBackground) {
   }
 }
 
+// What each display mode draws.
+struct ModeParts {
+  int mode;
+  bool faces;
+  bool outlines;
+};
+constexpr ModeParts kModeParts[] = {{0, true, false}, {1, true, true}, {2, true, false}, {3, true, true}, {4, false, true}};
+
 TEST_F(ViewTest, EachDisplayModeDrawsItsFacesAndOutlines) {
   auto view = NewView();
   MeshModel square = FrontSquare();
   view->SetMesh(square);
-  const struct {
-    int mode;
-    bool faces;
-    bool outlines;
-  } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {3, true, true}, {4, false, true}};
-  for (const auto& c : cases) {
+  for (const ModeParts& c : kModeParts) {
     view->SetDisplayModeCommand(c.mode);
     const QImage frame = Frame(*view);
     EXPECT_EQ(IsLitBlue(frame.pixelColor(kCentreX, kCentreY)), c.faces) << "mode " << c.mode;
@@ -116,12 +119,7 @@ TEST_F(ViewTest, ALargeMeshIsCompiledOnBothCoresInEveryMode) {
   view->SetMesh(mesh);
   // Points in the first element's half and in the last element's half, and
   // the left and right edges of the square.
-  const struct {
-    int mode;
-    bool faces;
-    bool outlines;
-  } cases[] = {{0, true, false}, {1, true, true}, {2, true, false}, {3, true, true}, {4, false, true}};
-  for (const auto& c : cases) {
+  for (const ModeParts& c : kModeParts) {
     view->SetDisplayModeCommand(c.mode);
     const QImage frame = Frame(*view);
     EXPECT_EQ(IsLitBlue(frame.pixelColor(230, 270)), c.faces) << "mode " << c.mode;
