@@ -4,7 +4,36 @@
 
 namespace ketmo::text {
 
-inline constexpr const char kAppTitle[] = "Ketmo ver.1.09";
+// The string table's own entries.
+inline constexpr const char kMainCaption[] = "Ketmo";  // 128
+inline constexpr const char kDocumentTemplate[] = "\nKetmo\nKetmo\n\n\nKetmo.Document\nKetmo Document";  // 129
+inline constexpr const char kAppTitle[] = "Ketmo ver.1.09";  // 57344
+inline constexpr const char kReady[] = "ﾚﾃﾞｨ";              // 57345
+inline constexpr const char kNodesIndicator[] = "節点：00000000";     // 59143
+inline constexpr const char kElementsIndicator[] = "要素：00000000";  // 59144
+
+// Status bar counts, formatted with the count.
+inline constexpr const char kNodesFormat[] = "節点：%08d";
+inline constexpr const char kElementsFormat[] = "要素：%08d";
+
+// Messages.
 inline constexpr const char kOutOfMemory[] = "ﾒﾓﾘｰ不足です";
+inline constexpr const char kLoadFailed[] = "ﾌｧｲﾙを読み込むことが出来ませんでした";
+inline constexpr const char kCannotCreateFile[] = "ﾌｧｲﾙを作成することが出来ません。";
+// The platform's question before a save replaces a file (%1: the file name).
+inline constexpr const char kReplaceFileQuestion[] = "%1 は既に存在します。\n上書きしますか?";
+
+// The caption of a new work area's view.
+inline constexpr const char kNewFileTitle[] = "newfile";
+
+// File dialogs.
+inline constexpr const char kOpenDataTitle[] = "ﾃﾞｰﾀを開く";
+inline constexpr const char kSaveDataTitle[] = "ﾃﾞｰﾀの保存";
+inline constexpr const char kOpenFilterName[] = "stl,vrml file";
+inline constexpr const char kOpenFilterPattern[] = "*.stl;*.wrl";
+inline constexpr const char kStlFilterName[] = "STL (*.stl)";
+inline constexpr const char kStlFilterPattern[] = "*.stl";
+inline constexpr const char kVrmlFilterName[] = "VRML (*.wrl)";
+inline constexpr const char kVrmlFilterPattern[] = "*.wrl";
 
 }  // namespace ketmo::text

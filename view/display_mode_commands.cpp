@@ -6,9 +6,10 @@ void CKetmoView::SetDisplayModeCommand(int32_t mode) {
   if (mode < FacesOneSided || mode > Wireframe) return;
   m_displayMode = mode;
   Redraw(true);
+  NotifyStateChanged();
 }
 
-CommandState CKetmoView::NeedsMeshState() const { return {m_model.elementCount > 0, false}; }
+CommandState CKetmoView::OnUpdateNeedsMesh() const { return {m_model.elementCount > 0, false}; }
 
 CommandState CKetmoView::DisplayModeState(int32_t mode) const {
   return {m_model.elementCount > 0, m_displayMode == mode};

@@ -57,7 +57,32 @@ class CKetmoView : public QOpenGLWidget {
   // --- display-mode commands ---
   void SetDisplayModeCommand(int32_t mode);
   CommandState DisplayModeState(int32_t mode) const;
-  CommandState NeedsMeshState() const;
+  // The rule of the commands that need a mesh: enabled while it has an element.
+  CommandState OnUpdateNeedsMesh() const;
+
+  // --- file commands ---
+  void OnFileOpen();
+  // Reads the file by its extension into a fresh mesh and shows it; a file
+  // that cannot be read leaves the view as it was. False when it failed (the
+  // message has been shown).
+  bool LoadMeshFile(const std::string& path);
+  void OnSaveData();
+  void UpdateStatusCounts();
+  void OnActivateView(bool activate, CKetmoView* activated, CKetmoView* deactivated);
+
+  // --- Settings dialog (built with the shell) ---
+  void OnSettings();
+
+  // --- the view's message map (built with the shell) ---
+  // Whether the view handles the command; if so, `state` is its update rule's answer.
+  bool UpdateCommand(int id, CommandState& state) const;
+  // Runs the command if the view handles it.
+  bool RunCommand(int id);
+
+  // Called whenever the mesh, the modes or the title change, so that the
+  // shell can update the commands' states and the caption.
+  void SetStateChangedCallback(std::function<void()> callback);
+  void NotifyStateChanged();
 
   // --- mouse navigation ---
   void OnMouseMove(uint32_t keyState, int x, int y);
@@ -93,6 +118,10 @@ class CKetmoView : public QOpenGLWidget {
 
  private:
   void RotateStep(int x, int y);
+  // For the benchmark: with KETMO_REPORT_FIRST_PAINT=1 in the environment,
+  // the first frame with a mesh writes its time since process start to
+  // standard error.
+  void ReportFirstPaint();
 
   // Parts of the primitives, by element range [from, to).
   void EmitFaceRange(bool select, int32_t from, int32_t to);
@@ -119,4 +148,5 @@ class CKetmoView : public QOpenGLWidget {
   QMetaObject::Connection m_contextGoing;
   bool m_pickListPending = false;
   SharedListCompiler m_listCompiler;
+  std::function<void()> m_stateChanged;
 };

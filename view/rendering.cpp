@@ -2,6 +2,8 @@
 // widget's context glue. Every function but the glue works on the current context.
 #include <GL/gl.h>
 
+#include <QWidget>
+
 #include "view/ketmo_view.h"
 
 void CKetmoView::InitRenderState() {
@@ -99,8 +101,11 @@ void CKetmoView::resizeGL(int width, int height) {
 }
 
 void CKetmoView::paintGL() {
+  // The work area's caption follows the title on every paint.
+  if (QWidget* frame = parentWidget()) frame->setWindowTitle(QString::fromStdString(m_title));
   const int w = ViewWidth(), h = ViewHeight();
   if (w <= 0 || h <= 0) return;
   SetViewport(w, h);
   DrawScene();
+  if (m_model.elementCount > 0) ReportFirstPaint();
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "res/commands.h"
+
 // The view's fixed tables and the enumerations shared with the commands.
 
 struct PaletteColor {
@@ -49,13 +51,6 @@ inline constexpr uint32_t MK_SHIFT = 0x0004;
 inline constexpr uint32_t MK_CONTROL = 0x0008;
 inline constexpr uint32_t MK_MBUTTON = 0x0010;
 
-// Command numbers of the view's commands.
-inline constexpr int ID_VIEW_RESET = 32771;
-inline constexpr int ID_MODE_FACES = 32772;
-inline constexpr int ID_MODE_FACES_TWO_SIDED = 32774;
-inline constexpr int ID_MODE_WIREFRAME = 32776;
-inline constexpr int ID_MODE_FACES_WIRE = 32777;
-inline constexpr int ID_MODE_FACES_TWO_SIDED_WIRE = 32778;
 
 // What an update handler says of a command.
 struct CommandState {

@@ -1,0 +1,125 @@
+#include "app/ketmo_app.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/about_dialog.h"
+#include "app/child_frame.h"
+#include "app/ketmo_doc.h"
+#include "app/main_frame.h"
+#include "mesh/mesh_model.h"
+#include "platform/desktop_services.h"
+#include "res/commands.h"
+#include "view/ketmo_view.h"
+
+namespace {
+
+void ShowOutOfMemoryMessage(const char* text) {
+  ketmo::Desktop().ShowMessage(nullptr, text, ketmo::MessageIcon::Warning, ketmo::MessageButtons::Ok);
+}
+
+}  // namespace
+
+CChildFrame* CMultiDocTemplate::OpenDocumentFile() {
+  auto* document = new CKetmoDoc;
+  if (!document->OnNewDocument()) {
+    delete document;
+    return nullptr;
+  }
+  return CreateNewFrame(document);
+}
+
+CChildFrame* CMultiDocTemplate::CreateNewFrame(CKetmoDoc* document) {
+  auto* child = new CChildFrame(document, new CKetmoView);
+  m_mainFrame->AddChild(child);
+  return child;
+}
+
+CKetmoApp::CKetmoApp() = default;
+
+CKetmoApp::~CKetmoApp() {
+  SetOutOfMemoryHandler(nullptr);
+  m_mainFrame.reset();
+}
+
+bool CKetmoApp::InitInstance(const QStringList& arguments) {
+  // The mesh library reports a failed allocation through the application.
+  SetOutOfMemoryHandler(&ShowOutOfMemoryMessage);
+  m_profile.Load();
+
+  m_mainFrame = std::make_unique<CMainFrame>(this);
+  if (!m_mainFrame->LoadFrame()) return false;
+  m_template = std::make_unique<CMultiDocTemplate>(m_mainFrame.get());
+
+  // Without an argument, the first empty work area; otherwise one work area
+  // per file named, each file read once the window is on screen.
+  std::vector<std::pair<CChildFrame*, QString>> files;
+  if (arguments.isEmpty()) {
+    if (!OnFileNew()) return false;
+  } else {
+    for (const QString& file : arguments) {
+      CChildFrame* child = OnFileNew();
+      if (!child) return false;
+      files.emplace_back(child, file);
+    }
+  }
+
+  m_mainFrame->show();
+  if (!files.empty()) QTimer::singleShot(0, m_mainFrame.get(), [this, files] { LoadCommandLineFiles(files); });
+  return true;
+}
+
+void CKetmoApp::LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, QString>>& files) {
+  for (const auto& [child, file] : files) {
+    // A work area may have been closed in the meantime.
+    const std::vector<CChildFrame*> open = m_mainFrame->Children();
+    if (std::find(open.begin(), open.end(), child) == open.end()) continue;
+    m_mainFrame->MdiArea()->setActiveSubWindow(child);
+    if (child->View()->LoadMeshFile(file.toStdString())) {
+      m_profile.AddToRecentFileList(QFileInfo(file).absoluteFilePath());
+    }
+  }
+}
+
+int CKetmoApp::ExitInstance() {
+  m_profile.Save();
+  return 0;
+}
+
+CChildFrame* CKetmoApp::OnFileNew() { return m_template->OpenDocumentFile(); }
+
+CChildFrame* CKetmoApp::OnWindowNew() {
+  CChildFrame* active = m_mainFrame->ActiveChild();
+  if (!active) return nullptr;
+  return m_template->CreateNewFrame(active->Document());
+}
+
+void CKetmoApp::ShowAboutDialog() {
+  CAboutDialog dialog;
+  dialog.DoModal();
+}
+
+void CKetmoApp::OnAppExit() { m_mainFrame->close(); }
+
+bool CKetmoApp::UpdateCommand(int id, CommandState& state) const {
+  switch (id) {
+    case ID_FILE_NEW:
+    case ID_APP_EXIT:
+    case ID_APP_ABOUT:
+      state = {true, false};
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CKetmoApp::RunCommand(int id) {
+  switch (id) {
+    case ID_FILE_NEW: OnFileNew(); return true;
+    case ID_APP_EXIT: OnAppExit(); return true;
+    case ID_APP_ABOUT: ShowAboutDialog(); return true;
+    default: return false;
+  }
+}

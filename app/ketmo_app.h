@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+#include "app/profile.h"
+#include "view/view_types.h"
+
+class CChildFrame;
+class CKetmoDoc;
+class CMainFrame;
+
+// The document template: work areas are made of one document, one child
+// frame and one view each.
+class CMultiDocTemplate {
+ public:
+  explicit CMultiDocTemplate(CMainFrame* frame) : m_mainFrame(frame) {}
+  // New: a new document with its first work area.
+  CChildFrame* OpenDocumentFile();
+  // New window: one more work area on the document (its view starts empty).
+  CChildFrame* CreateNewFrame(CKetmoDoc* document);
+
+ private:
+  CMainFrame* m_mainFrame;
+};
+
+// The application: its start-up, its commands (New, About, Exit) and its
+// profile. A QApplication must exist.
+class CKetmoApp {
+ public:
+  CKetmoApp();
+  ~CKetmoApp();
+
+  // Builds the main frame and the first work areas; `arguments` are the
+  // command line's arguments after the program name: each names a mesh file
+  // that opens in a work area of its own. False when the application cannot
+  // start.
+  bool InitInstance(const QStringList& arguments);
+  // Writes the profile back; the exit code.
+  int ExitInstance();
+
+  CMainFrame* MainFrame() const { return m_mainFrame.get(); }
+  const CProfile& Profile() const { return m_profile; }
+
+  CChildFrame* OnFileNew();
+  CChildFrame* OnWindowNew();
+  void ShowAboutDialog();
+  void OnAppExit();
+
+  bool UpdateCommand(int id, CommandState& state) const;
+  bool RunCommand(int id);
+
+ private:
+  void LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, QString>>& files);
+
+  CProfile m_profile;
+  std::unique_ptr<CMainFrame> m_mainFrame;
+  std::unique_ptr<CMultiDocTemplate> m_template;
+};

@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "app/ketmo_app.h"
+#include "platform/allocator_tuning.h"
+
+int main(int argc, char** argv) {
+  ketmo::StartWithAllocatorSettings(argv);
+  QApplication application(argc, argv);
+  CKetmoApp app;
+  if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
+  const int result = QApplication::exec();
+  app.ExitInstance();
+  return result;
+}

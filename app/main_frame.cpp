@@ -1,0 +1,210 @@
+// The main frame's construction: work area, toolbar, status bar, menus.
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "app/child_frame.h"
+#include "app/ketmo_app.h"
+#include "app/resource_art.h"
+#include "platform/status_bar.h"
+#include "res/commands.h"
+#include "res/strings.h"
+#include "view/ketmo_view.h"
+
+CMainFrame::CMainFrame(CKetmoApp* app) : m_app(app) {
+  m_statusBar = new CStatusBar(this);
+  g_pStatusBar = m_statusBar;
+}
+
+CMainFrame::~CMainFrame() {
+  if (g_pStatusBar == m_statusBar) g_pStatusBar = nullptr;
+}
+
+bool CMainFrame::LoadFrame() {
+  setWindowTitle(QString::fromUtf8(ketmo::text::kMainCaption));
+  setWindowIcon(ketmo::ApplicationIcon());
+  m_mdiArea = new QMdiArea(this);
+  m_mdiArea->setBackground(palette().brush(QPalette::Dark));
+  setCentralWidget(m_mdiArea);
+  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+  CreateActions();
+  if (!CreateToolBar() || !CreateStatusBar()) return false;
+  setDockOptions(QMainWindow::AnimatedDocks);
+  ShowMenu(IDR_MAINFRAME);
+  resize(1024, 768);
+  UpdateCommandUI();
+  return true;
+}
+
+void CMainFrame::CreateActions() {
+  for (const ketmo::CommandInfo& command : ketmo::kCommands) {
+    auto* action = new QAction(QString::fromUtf8(command.tooltip), this);
+    action->setStatusTip(QString::fromUtf8(command.prompt));
+    action->setToolTip(QString::fromUtf8(command.tooltip));
+    if (command.image >= 0) action->setIcon(QIcon(ketmo::ToolbarImage(command.image)));
+    action->setIconVisibleInMenu(false);
+    // Commands whose update rule gives a check mark show it (a pressed button).
+    switch (command.id) {
+      case ID_MODE_FACES:
+      case ID_MODE_FACES_WIRE:
+      case ID_MODE_FACES_TWO_SIDED:
+      case ID_MODE_FACES_TWO_SIDED_WIRE:
+      case ID_MODE_WIREFRAME:
+      case ID_ELEMENT_FLIP:
+      case ID_ELEMENT_DELETE:
+      case ID_VIEW_TOOLBAR:
+      case ID_VIEW_STATUS_BAR:
+        action->setCheckable(true);
+        break;
+      default:
+        break;
+    }
+    const int id = command.id;
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    m_actions[id] = action;
+  }
+  // Menu items carry their menu texts (with the mnemonic letters).
+  for (std::span<const ketmo::MenuPopup> menu : {std::span<const ketmo::MenuPopup>(ketmo::kWorkAreaMenu),
+                                                 std::span<const ketmo::MenuPopup>(ketmo::kMainMenu)}) {
+    for (const ketmo::MenuPopup& popup : menu) {
+      for (const ketmo::MenuItem& item : popup.items) {
+        if (item.command != 0) m_actions[item.command]->setText(QString::fromUtf8(item.text));
+      }
+    }
+  }
+}
+
+bool CMainFrame::CreateToolBar() {
+  m_toolBar = new QToolBar(this);
+  m_toolBar->setObjectName(QStringLiteral("toolbar128"));
+  m_toolBar->setWindowTitle(QString::fromUtf8(ketmo::text::kMainCaption));
+  m_toolBar->setIconSize(QSize(ketmo::kToolbarImageWidth, ketmo::kToolbarImageHeight));
+  m_toolBar->setMovable(true);
+  m_toolBar->setFloatable(true);
+  m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  for (int id : ketmo::kToolbarButtons) {
+    if (id == 0) {
+      m_toolBar->addSeparator();
+    } else {
+      m_toolBar->addAction(m_actions.at(id));
+    }
+  }
+  addToolBar(Qt::TopToolBarArea, m_toolBar);
+  connect(m_toolBar, &QToolBar::visibilityChanged, this, [this] { UpdateCommandUI(); });
+  return true;
+}
+
+bool CMainFrame::CreateStatusBar() {
+  const bool made = m_statusBar->SetIndicators({
+      {ID_SEPARATOR, QString::fromUtf8(ketmo::text::kReady)},
+      {ID_INDICATOR_NODES, QString::fromUtf8(ketmo::text::kNodesIndicator)},
+      {ID_INDICATOR_ELEMENTS, QString::fromUtf8(ketmo::text::kElementsIndicator)},
+  });
+  if (!made) return false;
+  setStatusBar(m_statusBar);
+  return true;
+}
+
+void CMainFrame::ShowMenu(int menuId) {
+  if (m_menuShown == menuId) return;
+  m_menuShown = menuId;
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  const auto& popups = menuId == IDR_MAINFRAME ? std::span<const ketmo::MenuPopup>(ketmo::kMainMenu)
+                                                : std::span<const ketmo::MenuPopup>(ketmo::kWorkAreaMenu);
+  for (size_t i = 0; i < popups.size(); ++i) {
+    QMenu* menu = bar->addMenu(QString::fromUtf8(popups[i].title));
+    for (const ketmo::MenuItem& item : popups[i].items) {
+      if (item.command == 0) {
+        menu->addSeparator();
+      } else {
+        menu->addAction(m_actions.at(item.command));
+      }
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+    if (menuId == IDR_KETMOTYPE && int(i) == ketmo::kWindowPopupIndex) {
+      connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowMenu(menu); });
+    }
+  }
+}
+
+void CMainFrame::FillWindowMenu(QMenu* menu) {
+  // The list of open work areas follows the Window popup's own items.
+  for (QAction* action : m_windowListActions) {
+    menu->removeAction(action);
+    action->deleteLater();
+  }
+  m_windowListActions.clear();
+  const std::vector<CChildFrame*> children = Children();
+  if (children.empty()) return;
+  m_windowListActions.push_back(menu->addSeparator());
+  CChildFrame* active = ActiveChild();
+  for (size_t i = 0; i < children.size(); ++i) {
+    CChildFrame* child = children[i];
+    QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(child->windowTitle()));
+    action->setCheckable(true);
+    action->setChecked(child == active);
+    connect(action, &QAction::triggered, this, [this, child] { m_mdiArea->setActiveSubWindow(child); });
+    m_windowListActions.push_back(action);
+  }
+}
+
+void CMainFrame::AddChild(CChildFrame* child) {
+  m_mdiArea->addSubWindow(child);
+  child->ActivateFrame();
+  m_mdiArea->setActiveSubWindow(child);
+  CKetmoView* view = child->View();
+  view->SetStateChangedCallback([this] { UpdateCommandUI(); });
+  connect(child, &QObject::destroyed, this, [this] {
+    // The work area is gone; its neighbour, if any, becomes current.
+    OnSubWindowActivated(m_mdiArea->currentSubWindow());
+  });
+  OnSubWindowActivated(child);
+}
+
+CChildFrame* CMainFrame::ActiveChild() const {
+  // The current work area even while the application is not the active one.
+  return dynamic_cast<CChildFrame*>(m_mdiArea ? m_mdiArea->currentSubWindow() : nullptr);
+}
+
+CKetmoView* CMainFrame::ActiveView() const {
+  CChildFrame* child = ActiveChild();
+  return child ? child->View() : nullptr;
+}
+
+std::vector<CChildFrame*> CMainFrame::Children() const {
+  std::vector<CChildFrame*> children;
+  if (!m_mdiArea) return children;
+  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    if (auto* child = dynamic_cast<CChildFrame*>(window)) children.push_back(child);
+  }
+  return children;
+}
+
+QAction* CMainFrame::Action(int id) const {
+  const auto found = m_actions.find(id);
+  return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow*) {
+  CKetmoView* view = ActiveView();
+  if (view && view != m_activeView) {
+    CKetmoView* previous = m_activeView;
+    m_activeView = view;
+    view->OnActivateView(true, view, previous);
+  }
+  if (!view) m_activeView = nullptr;
+  ShowMenu(Children().empty() ? IDR_MAINFRAME : IDR_KETMOTYPE);
+  UpdateCommandUI();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // No document is ever modified: every work area closes without a question.
+  m_mdiArea->closeAllSubWindows();
+  event->accept();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <vector>
+
+#include "view/view_types.h"
+
+class CChildFrame;
+class CKetmoApp;
+class CKetmoView;
+class CStatusBar;
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+// The main window: menu bar, toolbar, the work areas and the status bar. It
+// routes every command to the active view first, then to the active
+// document, itself and the application, and keeps the commands' enabling and
+// check marks up to date.
+class CMainFrame : public QMainWindow {
+ public:
+  explicit CMainFrame(CKetmoApp* app);
+  ~CMainFrame() override;
+
+  // Builds the frame: work area, actions, toolbar, status bar, docking and
+  // menu 128. False when a step fails.
+  bool LoadFrame();
+
+  // Adds a work area and shows it maximised and active.
+  void AddChild(CChildFrame* child);
+  CChildFrame* ActiveChild() const;
+  CKetmoView* ActiveView() const;
+  std::vector<CChildFrame*> Children() const;
+  QMdiArea* MdiArea() const { return m_mdiArea; }
+  QToolBar* ToolBar() const { return m_toolBar; }
+  CStatusBar* StatusBar() const { return m_statusBar; }
+  QAction* Action(int id) const;
+  // The menu resource on show: 128 (no work area) or 129.
+  int MenuShown() const { return m_menuShown; }
+
+  // Fires a command as a menu item or button would.
+  void RunCommand(int id);
+  // What the routing says of a command: handled, enabled, checked.
+  CommandState QueryCommand(int id, bool* handled = nullptr) const;
+  // Recomputes every action's enabling and check mark.
+  void UpdateCommandUI();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateActions();
+  bool CreateToolBar();
+  bool CreateStatusBar();
+  void ShowMenu(int menuId);
+  void FillWindowMenu(QMenu* menu);
+  void OnSubWindowActivated(QMdiSubWindow* window);
+  void ArrangeIcons();
+  bool UpdateFrameCommand(int id, CommandState& state) const;
+  bool RunFrameCommand(int id);
+
+  CKetmoApp* m_app;
+  QMdiArea* m_mdiArea = nullptr;
+  QToolBar* m_toolBar = nullptr;
+  CStatusBar* m_statusBar = nullptr;
+  std::map<int, QAction*> m_actions;
+  std::vector<QAction*> m_windowListActions;
+  int m_menuShown = 0;
+  CKetmoView* m_activeView = nullptr;
+};

@@ -1,0 +1,101 @@
+// Message boxes, file dialogs and modal dialogs on the user's desktop.
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "platform/path_parts.h"
+#include "platform/real_desktop.h"
+#include "res/strings.h"
+
+namespace ketmo {
+
+namespace {
+
+RealDesktop g_realDesktop;
+DesktopServices* g_services = nullptr;
+
+QString FilterText(const FileFilter& filter) {
+  // Qt lists patterns separated by blanks.
+  return QString::fromUtf8(filter.name) + " (" + QString::fromUtf8(filter.pattern).replace(';', ' ') + ")";
+}
+
+// The file a save command will write for the chosen name and filter.
+std::string PathToBeWritten(const FileDialogRequest& request, const std::string& chosen, int filterIndex) {
+  if (filterIndex < 1 || size_t(filterIndex) > request.filterExtensions.size()) return chosen;
+  const std::string& extension = request.filterExtensions[size_t(filterIndex) - 1];
+  if (extension.empty()) return chosen;
+  PathParts parts = SplitPath(chosen);
+  parts.extension = extension;
+  return JoinPath(parts);
+}
+
+}  // namespace
+
+DesktopServices& Desktop() { return g_services ? *g_services : g_realDesktop; }
+
+DesktopServices* SetDesktopServices(DesktopServices* services) {
+  DesktopServices* previous = g_services;
+  g_services = services;
+  return previous;
+}
+
+MessageAnswer RealDesktop::ShowMessage(QWidget* owner, const std::string& text, MessageIcon icon,
+                                       MessageButtons buttons) {
+  QMessageBox box(owner ? owner : QApplication::activeWindow());
+  box.setWindowTitle(QString::fromUtf8(text::kAppTitle));
+  box.setText(QString::fromUtf8(text));
+  switch (icon) {
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+  }
+  if (buttons == MessageButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return MessageAnswer::Ok;
+}
+
+FileDialogResult RealDesktop::RunFileDialog(QWidget* owner, const FileDialogRequest& request) {
+  QFileDialog dialog(owner, QString::fromUtf8(request.title));
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // Neither dialog asks for the file to exist; the command reports what it cannot read.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The question before replacing a file is asked below, of the file that
+  // will be written.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  QStringList filters;
+  for (const FileFilter& filter : request.filters) filters << FilterText(filter);
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+    dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  }
+  if (!request.proposedName.empty()) dialog.selectFile(QString::fromUtf8(request.proposedName));
+
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    FileDialogResult result;
+    result.accepted = true;
+    result.path = dialog.selectedFiles().first().toStdString();
+    result.filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (!request.save) return result;
+    const std::string target = PathToBeWritten(request, result.path, result.filterIndex);
+    if (!QFileInfo::exists(QString::fromStdString(target))) return result;
+    const QString question =
+        QString::fromUtf8(text::kReplaceFileQuestion).arg(QFileInfo(QString::fromStdString(target)).fileName());
+    if (ShowMessage(&dialog, question.toStdString(), MessageIcon::Warning, MessageButtons::YesNo) ==
+        MessageAnswer::Yes) {
+      return result;
+    }
+  }
+}
+
+int RealDesktop::RunDialog(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace ketmo

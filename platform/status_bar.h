@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QStatusBar>
+#include <QString>
+#include <vector>
+
+class QLabel;
+
+// The main frame's status bar: a message pane that shows the idle text while
+// no prompt is shown, then one pane per indicator, each as wide as its
+// indicator's initial text. Panes are found by indicator id and written by
+// index, as the views expect.
+class CStatusBar : public QStatusBar {
+ public:
+  struct Indicator {
+    int id;              // 0: the message pane
+    QString initialText;  // the pane's text and width; the idle text for the message pane
+  };
+
+  explicit CStatusBar(QWidget* parent = nullptr);
+
+  // Builds the panes; the first indicator is the message pane.
+  bool SetIndicators(const std::vector<Indicator>& indicators);
+  // Index of the pane of an indicator id, or -1.
+  int CommandToIndex(int id) const;
+  // Sets a pane's text and repaints it at once.
+  bool SetPaneText(int index, const QString& text);
+  QString GetPaneText(int index) const;
+  // What the message pane shows now: a prompt, or the idle text.
+  QString MessageText() const;
+
+ private:
+  std::vector<int> m_ids;
+  std::vector<QLabel*> m_panes;
+};
+
+// The status bar of the main frame, through which the views write their
+// counts; set when the main frame is built, cleared when it goes.
+extern CStatusBar* g_pStatusBar;

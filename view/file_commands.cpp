@@ -1,0 +1,127 @@
+// The file commands of the view: Open, Save data, and the counts it writes
+// into the status bar.
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <strings.h>
+
+#include "mesh/mesh_writers.h"
+#include "mesh/stl_reader.h"
+#include "mesh/vrml_reader.h"
+#include "platform/desktop_services.h"
+#include "platform/path_parts.h"
+#include "platform/status_bar.h"
+#include "res/strings.h"
+#include "view/ketmo_view.h"
+
+namespace {
+
+bool ExtensionIs(const std::string& extension, const char* wanted) {
+  return strcasecmp(extension.c_str(), wanted) == 0;
+}
+
+// Shows the busy pointer for as long as it lives.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+void WriteCount(const char* format, int indicator, int32_t count) {
+  if (!g_pStatusBar) return;
+  char text[64];
+  std::snprintf(text, sizeof text, format, count);
+  g_pStatusBar->SetPaneText(g_pStatusBar->CommandToIndex(indicator), QString::fromUtf8(text));
+}
+
+}  // namespace
+
+void CKetmoView::OnFileOpen() {
+  ketmo::FileDialogRequest request;
+  request.title = ketmo::text::kOpenDataTitle;
+  request.filters = {{ketmo::text::kOpenFilterName, ketmo::text::kOpenFilterPattern}};
+  request.filterIndex = 1;
+  const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
+  if (!chosen.accepted) return;
+  LoadMeshFile(chosen.path);
+}
+
+bool CKetmoView::LoadMeshFile(const std::string& path) {
+  const ketmo::PathParts parts = ketmo::SplitPath(path);
+  const std::string title = parts.baseName + parts.extension;
+
+  // Read into a fresh mesh: the one on show stays until the new one is complete.
+  MeshModel fresh;
+  int result = 1;
+  {
+    BusyCursor busy;
+    if (ExtensionIs(parts.extension, ".stl")) result = ReadStl(path.c_str(), fresh);
+    if (ExtensionIs(parts.extension, ".wrl")) result = ReadVrml(path.c_str(), fresh);
+  }
+  if (result != 0) {
+    FreeMesh(fresh);
+    ketmo::Desktop().ShowMessage(this, ketmo::text::kLoadFailed, ketmo::MessageIcon::Warning,
+                                 ketmo::MessageButtons::Ok);
+    return false;
+  }
+
+  // Takes the mesh over, computes its bounds, the pick list and the view
+  // lists, and draws; the camera, modes and colours stay as they are.
+  SetMesh(fresh);
+  UpdateStatusCounts();
+  m_title = title;
+  update();
+  NotifyStateChanged();
+  return true;
+}
+
+void CKetmoView::OnSaveData() {
+  ketmo::FileDialogRequest request;
+  request.save = true;
+  request.title = ketmo::text::kSaveDataTitle;
+  request.filters = {{ketmo::text::kStlFilterName, ketmo::text::kStlFilterPattern},
+                     {ketmo::text::kVrmlFilterName, ketmo::text::kVrmlFilterPattern}};
+  request.filterIndex = 1;
+  request.filterExtensions = {".stl", ".wrl"};
+  const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
+  if (!chosen.accepted) return;
+
+  // The chosen type, not a typed extension, decides the format.
+  ketmo::PathParts parts = ketmo::SplitPath(chosen.path);
+  int result = 1;
+  if (chosen.filterIndex == 1) {
+    parts.extension = ".stl";
+    result = WriteStlAscii(ketmo::JoinPath(parts).c_str(), m_model);
+  } else if (chosen.filterIndex == 2) {
+    parts.extension = ".wrl";
+    result = WriteVrml(ketmo::JoinPath(parts).c_str(), m_model);
+  } else {
+    return;
+  }
+  if (result != 0) {
+    ketmo::Desktop().ShowMessage(this, ketmo::text::kCannotCreateFile, ketmo::MessageIcon::Warning,
+                                 ketmo::MessageButtons::Ok);
+    return;
+  }
+  m_title = parts.baseName + parts.extension;
+  update();
+  NotifyStateChanged();
+}
+
+void CKetmoView::UpdateStatusCounts() {
+  WriteCount(ketmo::text::kNodesFormat, ID_INDICATOR_NODES, m_model.nodeCount);
+  WriteCount(ketmo::text::kElementsFormat, ID_INDICATOR_ELEMENTS, m_model.elementCount);
+}
+
+void CKetmoView::OnActivateView(bool activate, CKetmoView*, CKetmoView*) {
+  if (activate) UpdateStatusCounts();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void CKetmoView::SetStateChangedCallback(std::function<void()> callback) { m_stateChanged = std::move(callback); }
+
+void CKetmoView::NotifyStateChanged() {
+  if (m_stateChanged) m_stateChanged();
+}
