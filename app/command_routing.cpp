@@ -45,6 +45,7 @@ void CMainFrame::RunCommand(int id) {
 }
 
 void CMainFrame::UpdateCommandUI() {
+  if (m_destroying) return;
   for (const auto& [id, action] : m_actions) {
     const CommandState state = QueryCommand(id);
     action->setEnabled(state.enabled);

@@ -21,6 +21,9 @@ CMainFrame::CMainFrame(CKetmoApp* app) : m_app(app) {
 }
 
 CMainFrame::~CMainFrame() {
+  // The work areas go with the frame's children; nothing of the frame may
+  // react to their going.
+  m_destroying = true;
   if (g_pStatusBar == m_statusBar) g_pStatusBar = nullptr;
 }
 
@@ -192,6 +195,7 @@ QAction* CMainFrame::Action(int id) const {
 }
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow*) {
+  if (m_destroying) return;
   CKetmoView* view = ActiveView();
   if (view && view != m_activeView) {
     CKetmoView* previous = m_activeView;

@@ -70,4 +70,5 @@ class CMainFrame : public QMainWindow {
   std::vector<QAction*> m_windowListActions;
   int m_menuShown = 0;
   CKetmoView* m_activeView = nullptr;
+  bool m_destroying = false;
 };

@@ -111,9 +111,9 @@ TEST_F(ViewTest, ResetRestoresTheCameraAndKeepsTheRest) {
   EXPECT_EQ(view->m_displayMode, Wireframe);
   EXPECT_EQ(view->m_editMode, EditFlip);
   EXPECT_EQ(view->m_model.elementCount, 1);
-  EXPECT_TRUE(view->NeedsMeshState().enabled);
+  EXPECT_TRUE(view->OnUpdateNeedsMesh().enabled);
   CKetmoView empty;
-  EXPECT_FALSE(empty.NeedsMeshState().enabled);
+  EXPECT_FALSE(empty.OnUpdateNeedsMesh().enabled);
   EXPECT_FALSE(empty.DisplayModeState(FacesOneSidedWire).enabled);
   EXPECT_TRUE(empty.DisplayModeState(FacesOneSidedWire).checked);
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/child_frame.h"
+#include "app/ketmo_app.h"
+#include "app/main_frame.h"
+#include "fake_desktop.h"
+#include "mesh/mesh_writers.h"
+#include "platform/status_bar.h"
+#include "support/temp_dir.h"
+#include "view/ketmo_view.h"
+
+// Builds a mesh from nodes and elements (three or four corners each).
+inline MeshModel MakeMesh(const std::vector<MeshNode>& nodes, const std::vector<std::vector<int32_t>>& elements) {
+  MeshModel model;
+  AllocateMesh(model, int32_t(nodes.size()), int32_t(elements.size()));
+  for (size_t i = 0; i < nodes.size(); ++i) model.nodes[i] = nodes[i];
+  for (size_t e = 0; e < elements.size(); ++e) {
+    model.elements[e].cornerCount = int32_t(elements[e].size());
+    for (size_t c = 0; c < elements[e].size(); ++c) model.elements[e].indices[c] = elements[e][c];
+  }
+  model.nodeCount = int32_t(nodes.size());
+  model.elementCount = int32_t(elements.size());
+  return model;
+}
+
+// A unit square facing the viewer as one quadrilateral, or as two triangles
+// in an STL file (six nodes, two elements once read).
+inline MeshModel FrontSquare() { return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}); }
+
+// A running application with its main frame shown, its dialogs answered by
+// the fake desktop, and a folder for files.
+class AppTest : public ::testing::Test {
+ protected:
+  void TearDown() override { app.reset(); }
+
+  CMainFrame* Start(const QStringList& arguments = {}) {
+    app = std::make_unique<CKetmoApp>();
+    EXPECT_TRUE(app->InitInstance(arguments));
+    CMainFrame* frame = app->MainFrame();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+    return frame;
+  }
+  CMainFrame* Frame() const { return app->MainFrame(); }
+  CKetmoView* ActiveView() const { return Frame()->ActiveView(); }
+
+  // Writes the square as STL or VRML under a name of the folder.
+  std::string WriteSquare(const std::string& name, bool vrml) {
+    MeshModel square = FrontSquare();
+    const std::string path = folder.File(name);
+    EXPECT_EQ(vrml ? WriteVrml(path.c_str(), square) : WriteStlAscii(path.c_str(), square), 0);
+    FreeMesh(square);
+    return path;
+  }
+
+  // Opens a file in the active work area through the Open command.
+  void Open(const std::string& path) {
+    desktop.AnswerOpen(path);
+    Frame()->RunCommand(ID_FILE_OPEN);
+  }
+
+  bool Enabled(int id) const { return Frame()->Action(id)->isEnabled(); }
+  bool Checked(int id) const { return Frame()->Action(id)->isChecked(); }
+  QString Pane(int indicator) const {
+    return g_pStatusBar->GetPaneText(g_pStatusBar->CommandToIndex(indicator));
+  }
+  static std::string Caption(CChildFrame* child) { return child->windowTitle().toStdString(); }
+
+  FakeDesktop desktop;
+  TempDir folder;
+  std::unique_ptr<CKetmoApp> app;
+};

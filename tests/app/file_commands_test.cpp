@@ -1,0 +1,173 @@
+// Open and Save data as a user meets them, the titles they leave and the
+// counts in the status bar.
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "mesh/stl_reader.h"
+#include "mesh/vrml_reader.h"
+#include "res/commands.h"
+
+namespace {
+
+constexpr char kLoadFailed[] = "ﾌｧｲﾙを読み込むことが出来ませんでした";
+
+}  // namespace
+
+TEST_F(AppTest, OpenShowsTheOpenDialogAndReadsByExtensionIgnoringCase) {
+  Start();
+  struct Case {
+    std::string name;
+    bool vrml;
+    int32_t elements;  // 0: the load fails
+  };
+  const Case cases[] = {
+      {"upper.STL", false, 2}, {"mixed.Wrl", true, 1},    {"plain.stl", false, 2},
+      {"noextension", false, 0}, {"backup.stl.bak", false, 0}, {"vrml-named.stl", true, 0},
+  };
+  for (const Case& c : cases) {
+    app->OnFileNew();
+    desktop.messages.clear();
+    Open(WriteSquare(c.name, c.vrml));
+    CKetmoView* view = ActiveView();
+    EXPECT_EQ(view->m_model.elementCount, c.elements) << c.name;
+    if (c.elements > 0) {
+      EXPECT_TRUE(desktop.messages.empty()) << c.name;
+      EXPECT_EQ(view->m_title, c.name);
+    } else {
+      EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{kLoadFailed}) << c.name;
+      EXPECT_EQ(view->m_title, "newfile");
+    }
+  }
+  const ketmo::FileDialogRequest& request = desktop.fileDialogs.back();
+  EXPECT_FALSE(request.save);
+  EXPECT_EQ(request.title, "ﾃﾞｰﾀを開く");
+  ASSERT_EQ(request.filters.size(), 1u);
+  EXPECT_EQ(request.filters[0].name, "stl,vrml file");
+  EXPECT_EQ(request.filters[0].pattern, "*.stl;*.wrl");
+}
+
+TEST_F(AppTest, OpensAPathWithJapaneseCharactersAndSpaces) {
+  CMainFrame* frame = Start();
+  std::filesystem::create_directory(folder.File("メッシュ データ"));
+  const std::string path = WriteSquare("メッシュ データ/正方形 1.stl", false);
+  Open(path);
+  EXPECT_EQ(ActiveView()->m_model.elementCount, 2);
+  EXPECT_EQ(ActiveView()->m_title, "正方形 1.stl");
+  QTRY_COMPARE(frame->ActiveChild()->windowTitle().toStdString(), std::string("正方形 1.stl"));
+}
+
+TEST_F(AppTest, CancelAndAFailedLoadKeepTheMeshTitleAndCounts) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("square.stl", false));
+  QTRY_COMPARE(frame->ActiveChild()->windowTitle(), QString("square.stl"));
+  CKetmoView* view = ActiveView();
+
+  desktop.CancelFileDialog();
+  frame->RunCommand(ID_FILE_OPEN);
+  const std::string broken = folder.Write("broken.stl", std::string("solid x\nfacet normal 0 0 1\n"));
+  Open(broken);
+  Open(folder.File("absent.wrl"));
+
+  EXPECT_EQ(desktop.MessageTexts(), (std::vector<std::string>{kLoadFailed, kLoadFailed}));
+  EXPECT_EQ(view->m_model.elementCount, 2);
+  EXPECT_EQ(view->m_title, "square.stl");
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000002");
+  EXPECT_TRUE(Enabled(ID_SAVE_DATA));
+  const QImage picture = view->grabFramebuffer();
+  const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+  EXPECT_GT(middle.blue(), 150);
+  EXPECT_LT(middle.red(), 60);
+}
+
+TEST_F(AppTest, StatusBarShowsTheCountsOfTheActivatedWorkArea) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("square.stl", false));
+  CChildFrame* stlArea = frame->ActiveChild();
+  frame->RunCommand(ID_FILE_NEW);
+  Open(WriteSquare("quad.wrl", true));
+  CChildFrame* wrlArea = frame->ActiveChild();
+  EXPECT_EQ(Pane(ID_INDICATOR_NODES).toStdString(), "節点：00000004");
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000001");
+
+  frame->MdiArea()->setActiveSubWindow(stlArea);
+  EXPECT_EQ(Pane(ID_INDICATOR_NODES).toStdString(), "節点：00000006");
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000002");
+  frame->MdiArea()->setActiveSubWindow(wrlArea);
+  EXPECT_EQ(Pane(ID_INDICATOR_NODES).toStdString(), "節点：00000004");
+
+  // Counts of nine digits are shown whole.
+  CKetmoView* view = wrlArea->View();
+  const MeshModel kept = view->m_model;
+  view->m_model.nodeCount = 1234;
+  view->m_model.elementCount = 123456789;
+  view->UpdateStatusCounts();
+  EXPECT_EQ(Pane(ID_INDICATOR_NODES).toStdString(), "節点：00001234");
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：123456789");
+  view->m_model = kept;
+}
+
+TEST_F(AppTest, SaveDataWritesTheChosenTypeUnderItsExtension) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("quad.wrl", true));
+  CKetmoView* view = ActiveView();
+
+  struct Case {
+    std::string typed;
+    int filter;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"out.stl", 2, "out.wrl"},
+      {"out2.wrl", 1, "out2.stl"},
+      {"bare", 1, "bare.stl"},
+      {"two.dots.txt", 2, "two.dots.wrl"},
+  };
+  for (const Case& c : cases) {
+    desktop.AnswerSave(folder.File(c.typed), c.filter);
+    frame->RunCommand(ID_SAVE_DATA);
+    EXPECT_EQ(view->m_title, c.written);
+    EXPECT_FALSE(std::filesystem::exists(folder.File(c.typed)) && c.typed != c.written) << c.typed;
+    MeshModel back;
+    const std::string path = folder.File(c.written);
+    const int read = c.filter == 1 ? ReadStl(path.c_str(), back) : ReadVrml(path.c_str(), back);
+    EXPECT_EQ(read, 0) << c.written;
+    // STL keeps triangles only: the quadrilateral comes back as two.
+    EXPECT_EQ(back.elementCount, c.filter == 1 ? 2 : 1) << c.written;
+    FreeMesh(back);
+  }
+  const ketmo::FileDialogRequest& request = desktop.fileDialogs.back();
+  EXPECT_TRUE(request.save);
+  EXPECT_EQ(request.title, "ﾃﾞｰﾀの保存");
+  ASSERT_EQ(request.filters.size(), 2u);
+  EXPECT_EQ(request.filters[0].name, "STL (*.stl)");
+  EXPECT_EQ(request.filters[1].name, "VRML (*.wrl)");
+  EXPECT_EQ(request.filterExtensions, (std::vector<std::string>{".stl", ".wrl"}));
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(AppTest, SaveDataThatCannotWriteSaysSoAndKeepsTheTitle) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("quad.wrl", true));
+  desktop.AnswerSave(folder.File("no such folder/out.stl"), 1);
+  frame->RunCommand(ID_SAVE_DATA);
+  EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを作成することが出来ません。"});
+  EXPECT_EQ(ActiveView()->m_title, "quad.wrl");
+
+  desktop.CancelFileDialog();
+  frame->RunCommand(ID_SAVE_DATA);
+  EXPECT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(ActiveView()->m_title, "quad.wrl");
+}
+
+TEST_F(AppTest, OutOfMemoryInTheMeshLibraryIsShownInAMessageBox) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("quad.wrl", true));
+  // A capacity the library cannot obtain raises its out-of-memory message.
+  MeshModel probe;
+  EXPECT_EQ(AllocateMesh(probe, -1, 0), 1);
+  FreeMesh(probe);
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(desktop.messages[0].text, "ﾒﾓﾘｰ不足です");
+  EXPECT_EQ(desktop.messages[0].icon, ketmo::MessageIcon::Warning);
+  EXPECT_EQ(frame->ActiveView()->m_model.elementCount, 1);
+}

@@ -1,0 +1,194 @@
+// The program as it starts: frames, captions, menus, which commands are
+// enabled in each state, work areas and bars; files on the command line.
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "app/ketmo_doc.h"
+#include "app_fixture.h"
+#include "res/commands.h"
+
+namespace {
+
+// The commands that need a mesh in the active view.
+const int kMeshCommands[] = {ID_SAVE_DATA,          ID_VIEW_RESET,         ID_SETTINGS,
+                             ID_MODE_FACES,         ID_MODE_FACES_WIRE,    ID_MODE_FACES_TWO_SIDED,
+                             ID_MODE_FACES_TWO_SIDED_WIRE, ID_MODE_WIREFRAME};
+
+QStringList MenuTitles(CMainFrame* frame) {
+  QStringList titles;
+  for (QAction* action : frame->menuBar()->actions()) titles << action->text();
+  return titles;
+}
+
+}  // namespace
+
+TEST_F(AppTest, StartsWithOneMaximisedEmptyWorkArea) {
+  CMainFrame* frame = Start();
+  const std::vector<CChildFrame*> children = frame->Children();
+  ASSERT_EQ(children.size(), 1u);
+  QTRY_COMPARE(children[0]->windowTitle(), QString("newfile"));
+  // The main caption is "Ketmo"; the maximised work area's caption is shown beside it.
+  QTRY_COMPARE(frame->windowTitle().toStdString(), std::string("Ketmo - [newfile]"));
+  EXPECT_TRUE(children[0]->isMaximized());
+  EXPECT_EQ(ActiveView()->m_model.elementCount, 0);
+  EXPECT_EQ(frame->MenuShown(), 129);
+  EXPECT_EQ(MenuTitles(frame).join("|").toStdString(),
+            "ﾌｧｲﾙ(&F)|編集(&E)|設定(&S)|表示(&V)|ｳｨﾝﾄﾞｳ(&W)|ﾍﾙﾌﾟ(&H)");
+  EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "ﾚﾃﾞｨ");
+  EXPECT_EQ(Pane(ID_INDICATOR_NODES).toStdString(), "節点：00000000");
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000000");
+}
+
+TEST_F(AppTest, EnablesExactlyWhatEachStateAllows) {
+  CMainFrame* frame = Start();
+  const std::string square = WriteSquare("square.wrl", true);
+
+  struct Row {
+    int id;
+    bool noWorkArea, emptyWorkArea, withMesh;
+  };
+  const Row table[] = {
+      {ID_FILE_NEW, true, true, true},         {ID_FILE_OPEN, false, true, true},
+      {ID_FILE_CLOSE, false, true, true},      {ID_APP_EXIT, true, true, true},
+      {ID_VIEW_TOOLBAR, true, true, true},     {ID_VIEW_STATUS_BAR, true, true, true},
+      {ID_WINDOW_NEW, false, true, true},      {ID_WINDOW_CASCADE, false, true, true},
+      {ID_WINDOW_TILE_HORZ, false, true, true}, {ID_WINDOW_ARRANGE, false, true, true},
+      {ID_APP_ABOUT, true, true, true},        {ID_SAVE_DATA, false, false, true},
+      {ID_VIEW_RESET, false, false, true},     {ID_SETTINGS, false, false, true},
+      {ID_MODE_FACES, false, false, true},     {ID_MODE_FACES_WIRE, false, false, true},
+      {ID_MODE_FACES_TWO_SIDED, false, false, true}, {ID_MODE_FACES_TWO_SIDED_WIRE, false, false, true},
+      {ID_MODE_WIREFRAME, false, false, true},
+  };
+
+  // An empty work area.
+  for (const Row& row : table) EXPECT_EQ(Enabled(row.id), row.emptyWorkArea) << row.id;
+
+  // A mesh loaded: exactly one display mode is checked.
+  Open(square);
+  for (const Row& row : table) EXPECT_EQ(Enabled(row.id), row.withMesh) << row.id;
+  int checkedModes = 0;
+  for (int id : kMeshCommands) checkedModes += Checked(id) ? 1 : 0;
+  EXPECT_EQ(checkedModes, 1);
+  EXPECT_TRUE(Checked(ID_MODE_FACES_WIRE));
+
+  // No work area: menu 128, and of the toolbar only New is enabled.
+  frame->RunCommand(ID_FILE_CLOSE);
+  QTRY_VERIFY(frame->Children().empty());
+  EXPECT_EQ(frame->MenuShown(), 128);
+  EXPECT_EQ(MenuTitles(frame).join("|").toStdString(), "ﾌｧｲﾙ(&F)|表示(&V)|ﾍﾙﾌﾟ(&H)");
+  for (const Row& row : table) EXPECT_EQ(Enabled(row.id), row.noWorkArea) << row.id;
+  for (int id : ketmo::kToolbarButtons) {
+    if (id != 0) {
+      EXPECT_EQ(Enabled(id), id == ID_FILE_NEW) << id;
+    }
+  }
+}
+
+TEST_F(AppTest, ToolbarHoldsItsButtonsInOrderWithPromptsAndTooltips) {
+  CMainFrame* frame = Start();
+  const QList<QAction*> actions = frame->ToolBar()->actions();
+  ASSERT_EQ(actions.size(), qsizetype(std::size(ketmo::kToolbarButtons)));
+  for (size_t i = 0; i < std::size(ketmo::kToolbarButtons); ++i) {
+    const int id = ketmo::kToolbarButtons[i];
+    EXPECT_EQ(actions[qsizetype(i)]->isSeparator(), id == 0) << i;
+    if (id == 0) continue;
+    EXPECT_EQ(actions[qsizetype(i)], frame->Action(id));
+    EXPECT_FALSE(actions[qsizetype(i)]->icon().isNull()) << id;
+  }
+  EXPECT_EQ(frame->Action(ID_FILE_SAVE)->statusTip().toStdString(), "画像の保存");
+  EXPECT_EQ(frame->Action(ID_FILE_SAVE)->toolTip().toStdString(), "画像保存");
+  EXPECT_EQ(frame->Action(ID_MODE_FACES_TWO_SIDED_WIRE)->statusTip().toStdString(),
+            "ﾎﾟﾘｺﾞﾝ(両面照明) + ﾜｲﾔｰﾌﾚｰﾑで表示する");
+  EXPECT_EQ(frame->Action(ID_FILE_OPEN)->text().toStdString(), "開く(&O)");
+}
+
+TEST_F(AppTest, PromptReplacesTheIdleTextWhileShown) {
+  CMainFrame* frame = Start();
+  frame->Action(ID_FILE_NEW)->showStatusText(frame);
+  EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "作業ｴﾘｱ作成");
+  g_pStatusBar->clearMessage();
+  EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "ﾚﾃﾞｨ");
+}
+
+TEST_F(AppTest, BarTogglesHideAndShowWithTheirCheckMarks) {
+  CMainFrame* frame = Start();
+  for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+    QWidget* bar = id == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(frame->ToolBar()) : frame->StatusBar();
+    EXPECT_TRUE(Checked(id));
+    frame->RunCommand(id);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(Checked(id));
+    frame->RunCommand(id);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_TRUE(Checked(id));
+  }
+}
+
+TEST_F(AppTest, NewAndNewWindowOpenMaximisedWorkAreasThatStartEmpty) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("square.stl", false));
+  CChildFrame* first = frame->ActiveChild();
+
+  frame->RunCommand(ID_WINDOW_NEW);
+  CChildFrame* second = frame->ActiveChild();
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->Document(), first->Document());
+  EXPECT_EQ(second->View()->m_model.elementCount, 0);
+  EXPECT_TRUE(second->isMaximized());
+  EXPECT_FALSE(Enabled(ID_SAVE_DATA));
+
+  frame->RunCommand(ID_FILE_NEW);
+  CChildFrame* third = frame->ActiveChild();
+  EXPECT_NE(third->Document(), first->Document());
+  EXPECT_EQ(third->View()->m_displayMode, FacesOneSidedWire);
+  EXPECT_EQ(frame->Children().size(), 3u);
+
+  // Close closes the document with all its windows, without a question.
+  frame->MdiArea()->setActiveSubWindow(first);
+  frame->RunCommand(ID_FILE_CLOSE);
+  QTRY_COMPARE(frame->Children().size(), size_t(1));
+  EXPECT_EQ(frame->Children()[0], third);
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(AppTest, ClosingOneOfTwoViewsLeavesTheOtherDrawing) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("square.stl", false));
+  CChildFrame* first = frame->ActiveChild();
+  frame->RunCommand(ID_WINDOW_NEW);
+  frame->ActiveChild()->close();
+  QTRY_COMPARE(frame->Children().size(), size_t(1));
+  frame->MdiArea()->setActiveSubWindow(first);
+  first->View()->update();
+  const QImage picture = first->View()->grabFramebuffer();
+  const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+  EXPECT_LT(middle.red(), 60);
+  EXPECT_GT(middle.blue(), 150);
+}
+
+TEST_F(AppTest, ExitClosesEverythingWithoutAsking) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("square.stl", false));
+  frame->RunCommand(ID_FILE_NEW);
+  frame->RunCommand(ID_APP_EXIT);
+  EXPECT_FALSE(frame->isVisible());
+  QTRY_VERIFY(frame->Children().empty());
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(AppTest, FilesOnTheCommandLineOpenInWorkAreasOfTheirOwn) {
+  const std::string stl = WriteSquare("square.stl", false);
+  const std::string wrl = WriteSquare("quad.wrl", true);
+  const std::string missing = folder.File("missing.stl");
+  CMainFrame* frame = Start({QString::fromStdString(stl), QString::fromStdString(missing),
+                             QString::fromStdString(wrl)});
+  const std::vector<CChildFrame*> children = frame->Children();
+  ASSERT_EQ(children.size(), 3u);
+  QTRY_COMPARE(children[2]->View()->m_model.elementCount, 1);
+  EXPECT_EQ(children[0]->View()->m_model.elementCount, 2);
+  EXPECT_EQ(children[1]->View()->m_model.elementCount, 0);
+  EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを読み込むことが出来ませんでした"});
+  QTRY_COMPARE(children[0]->windowTitle(), QString("square.stl"));
+  // The files read go to the recent-file list, the last one first.
+  EXPECT_EQ(app->Profile().recentFiles.value(0).toStdString(), wrl);
+}
