@@ -25,9 +25,11 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD_DIR) -j$(JOBS)
 	cd $(SANITIZE_BUILD_DIR) && ../scripts/run-tests -j$(JOBS)
 
+# Starts the program on the sample mesh (under a virtual display when there is none).
+RUN_FILE ?= samples/pawn.wrl
 run: build
-	@if [ -x $(BUILD_DIR)/app/ketmo ]; then $(BUILD_DIR)/app/ketmo; \
-	else echo "The application is not built yet: only the libraries, tests and benchmarks exist."; fi
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD_DIR)/app/ketmo $(RUN_FILE); \
+	else echo "make run: no display; starting under xvfb-run"; xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD_DIR)/app/ketmo $(RUN_FILE); fi
 
 bench:
 	scripts/install-deps --bench

@@ -100,6 +100,7 @@ void CDialog::CreateControls(const ketmo::DialogTemplate& layout) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // An icon control takes the size of its icon; only its corner counts.
         place.setSize(QSize(32, 32));
+        m_icon = label;
         widget = label;
         break;
       }

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QRect>
 
+class QLabel;
+
 #include "res/dialogs.h"
 
 // The program's dialogs, built from their templates in res/: positions and
@@ -23,6 +25,8 @@ class CDialog : public QDialog {
   // The control created for a template id (1 OK, 2 Cancel, or the control's
   // own id), or nullptr.
   QWidget* Control(int id) const;
+  // The template's icon control (it has no id), or nullptr.
+  QLabel* IconControl() const { return m_icon; }
 
   // Pixels of a rectangle given in dialog units, for this dialog's font.
   QRect DialogUnitsToPixels(int x, int y, int width, int height) const;
@@ -40,6 +44,7 @@ class CDialog : public QDialog {
  private:
   void CreateControls(const ketmo::DialogTemplate& layout);
 
+  QLabel* m_icon = nullptr;
   int m_baseX = 1;
   int m_baseY = 1;
   std::vector<std::pair<int, QWidget*>> m_controls;

@@ -1,6 +1,10 @@
 #include "app/ketmo_app.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
@@ -45,6 +49,13 @@ CKetmoApp::~CKetmoApp() {
 }
 
 bool CKetmoApp::InitInstance(const QStringList& arguments) {
+  // The framework's own texts (file dialogs, standard buttons) in Japanese,
+  // like the rest of the interface.
+  m_frameworkTexts = std::make_unique<QTranslator>();
+  if (m_frameworkTexts->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(m_frameworkTexts.get());
+  }
   // The mesh library reports a failed allocation through the application.
   SetOutOfMemoryHandler(&ShowOutOfMemoryMessage);
   m_profile.Load();

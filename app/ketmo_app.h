@@ -9,6 +9,7 @@
 class CChildFrame;
 class CKetmoDoc;
 class CMainFrame;
+class QTranslator;
 
 // The document template: work areas are made of one document, one child
 // frame and one view each.
@@ -30,6 +31,8 @@ class CKetmoApp {
  public:
   CKetmoApp();
   ~CKetmoApp();
+  CKetmoApp(const CKetmoApp&) = delete;
+  CKetmoApp& operator=(const CKetmoApp&) = delete;
 
   // Builds the main frame and the first work areas; `arguments` are the
   // command line's arguments after the program name: each names a mesh file
@@ -53,6 +56,7 @@ class CKetmoApp {
  private:
   void LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, QString>>& files);
 
+  std::unique_ptr<QTranslator> m_frameworkTexts;
   CProfile m_profile;
   std::unique_ptr<CMainFrame> m_mainFrame;
   std::unique_ptr<CMultiDocTemplate> m_template;
