@@ -21,9 +21,18 @@ CMainFrame::CMainFrame(CKetmoApp* app) : m_app(app) {
 }
 
 CMainFrame::~CMainFrame() {
-  // The work areas go with the frame's children; nothing of the frame may
-  // react to their going.
+  // The work areas go with the frame's children, after this part of the
+  // frame: nothing of it may hear of their going.
   m_destroying = true;
+  if (m_toolBar) disconnect(m_toolBar, nullptr, this, nullptr);
+  if (m_mdiArea) {
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    // Closed work areas wait for deletion among the children, outside the list.
+    for (QMdiSubWindow* window : m_mdiArea->findChildren<QMdiSubWindow*>()) {
+      disconnect(window, nullptr, this, nullptr);
+      if (auto* child = dynamic_cast<CChildFrame*>(window)) child->View()->SetStateChangedCallback(nullptr);
+    }
+  }
   if (g_pStatusBar == m_statusBar) g_pStatusBar = nullptr;
 }
 
