@@ -171,7 +171,12 @@ void CMainFrame::AddChild(CChildFrame* child) {
   child->ActivateFrame();
   m_mdiArea->setActiveSubWindow(child);
   CKetmoView* view = child->View();
-  view->SetStateChangedCallback([this] { UpdateCommandUI(); });
+  view->SetStateChangedCallback([this, child, view] {
+    // The caption follows the title at once, so that the paint that shows a
+    // new mesh does not change it and ask for a second one.
+    child->setWindowTitle(QString::fromStdString(view->m_title));
+    UpdateCommandUI();
+  });
   connect(child, &QObject::destroyed, this, [this] {
     // The work area is gone; its neighbour, if any, becomes current.
     OnSubWindowActivated(m_mdiArea->currentSubWindow());
