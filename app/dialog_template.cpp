@@ -1,5 +1,6 @@
 #include "app/dialog_template.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -35,7 +36,10 @@ QFont CDialog::TemplateFont(const ketmo::DialogTemplate& layout) {
   return font;
 }
 
-CDialog::CDialog(const ketmo::DialogTemplate& layout, QWidget* parent) : QDialog(parent) {
+CDialog::CDialog(const ketmo::DialogTemplate& layout, QWidget* parent)
+    // Without a parent the dialog belongs to the active window, as a modal
+    // dialog of the program should.
+    : QDialog(parent ? parent : QApplication::activeWindow()) {
   setWindowTitle(QString::fromUtf8(layout.caption));
   // Popup with caption and system menu, modal frame: no help button, no resizing.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

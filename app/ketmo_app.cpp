@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -21,7 +22,11 @@
 namespace {
 
 void ShowOutOfMemoryMessage(const char* text) {
+  // Raised while a file is read: the box is shown with the normal pointer.
+  const bool busy = QGuiApplication::overrideCursor() != nullptr;
+  if (busy) QGuiApplication::restoreOverrideCursor();
   ketmo::Desktop().ShowMessage(nullptr, text, ketmo::MessageIcon::Warning, ketmo::MessageButtons::Ok);
+  if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 }  // namespace

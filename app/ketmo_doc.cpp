@@ -12,7 +12,9 @@ void CKetmoDoc::AddFrame(CChildFrame* frame) { m_frames.push_back(frame); }
 
 void CKetmoDoc::RemoveFrame(CChildFrame* frame) {
   m_frames.erase(std::remove(m_frames.begin(), m_frames.end(), frame), m_frames.end());
-  if (m_frames.empty()) deleteLater();
+  // The document goes with its last window (at once: at exit no event loop
+  // would run a deferred deletion).
+  if (m_frames.empty()) delete this;
 }
 
 void CKetmoDoc::OnFileClose() {

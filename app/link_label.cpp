@@ -7,11 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <algorithm>
-#include <string_view>
-#include <vector>
 
+#include "app/link_command_line.h"
 #include "platform/desktop_services.h"
+#include "res/link_texts.h"
 
 namespace ketmo {
 
@@ -24,79 +23,7 @@ constexpr int kOutOfResources = 0;
 constexpr long kErrorSuccess = 0;
 constexpr long kErrorFileNotFound = 2;
 
-struct OpenError {
-  int number;
-  const char* text;
-};
-
-constexpr OpenError kOpenErrors[] = {
-    {0, "The operating system is out\nof memory or resources."},
-    {2, "The specified file was not found."},
-    {3, "The specified path was not found."},
-    {5, "The operating system denied\naccess to the specified file."},
-    {8, "There was not enough memory to complete the operation."},
-    {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
-    {26, "A sharing violation occurred. "},
-    {27, "The filename association is\nincomplete or invalid."},
-    {28, "The DDE transaction could not\nbe completed because the request timed out."},
-    {29, "The DDE transaction failed."},
-    {30, "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
-    {31, "There is no application associated\nwith the given filename extension."},
-    {32, "The specified dynamic-link library was not found."},
-};
-
 QColor HighlightColor() { return QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight); }
-
-// Where the registered command takes the document: "%1" as registered for
-// ".htm", or the field codes of the desktop's Exec lines. The placeholder
-// and everything after it give way to the target.
-std::string::size_type PlaceholderPosition(const std::string& command) {
-  if (const auto quoted = command.find("\"%1\""); quoted != std::string::npos) return quoted;
-  if (const auto plain = command.find("%1"); plain != std::string::npos) return plain;
-  std::string::size_type first = std::string::npos;
-  for (const char* code : {"%u", "%U", "%f", "%F"}) {
-    auto at = command.find(code);
-    if (at == std::string::npos) continue;
-    if (at > 0 && command[at - 1] == '"') --at;
-    first = std::min(first, at);
-  }
-  return first;
-}
-
-// The arguments of a command line as the desktop's Exec lines quote them:
-// blanks separate, double quotes group, and inside quotes a backslash takes
-// the next of " ` $ \ literally. No shell sees the line.
-std::vector<std::string> SplitCommandLine(const std::string& line) {
-  std::vector<std::string> arguments;
-  std::string current;
-  bool inArgument = false;
-  bool quoted = false;
-  for (std::string::size_type i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '\\' && i + 1 < line.size() && std::string_view("\"`$\\").find(line[i + 1]) != std::string_view::npos) {
-        current += line[++i];
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        current += c;
-      }
-    } else if (c == ' ' || c == '\t') {
-      if (inArgument) arguments.push_back(std::move(current));
-      current.clear();
-      inArgument = false;
-    } else {
-      inArgument = true;
-      if (c == '"') {
-        quoted = true;
-      } else {
-        current += c;
-      }
-    }
-  }
-  if (inArgument) arguments.push_back(std::move(current));
-  return arguments;
-}
 
 }  // namespace
 
@@ -110,7 +37,7 @@ ColorRef RefFromColor(const QColor& color) {
 }
 
 std::string OpenErrorText(int error) {
-  for (const OpenError& known : kOpenErrors) {
+  for (const text::OpenError& known : text::kOpenErrors) {
     if (known.number == error) return known.text;
   }
   return "Unknown Error (" + std::to_string(error) + ") occurred.";
@@ -291,10 +218,8 @@ int CLinkLabel::OpenTarget(const QString& target, int /*showCommand*/) {
 
   std::string command;
   if (ReadRegistryDefault(command) != ketmo::kErrorSuccess) return shellResult;
-  if (const auto at = ketmo::PlaceholderPosition(command); at != std::string::npos) command.erase(at);
-  command += " ";
-  command += file;
-  return ketmo::Desktop().StartProcess(ketmo::SplitCommandLine(command)) ? ketmo::kOpened : ketmo::kOutOfResources;
+  return ketmo::Desktop().StartProcess(ketmo::HandlerArguments(command, file)) ? ketmo::kOpened
+                                                                               : ketmo::kOutOfResources;
 }
 
 long CLinkLabel::ReadRegistryDefault(std::string& command) {
@@ -308,7 +233,7 @@ long CLinkLabel::ReadRegistryDefault(std::string& command) {
 void CLinkLabel::ReportOpenError(int error) {
   // The message box takes the pointer: the link no longer follows it.
   EndHover();
-  const std::string text = ketmo::kOpenErrorPrefix + ketmo::OpenErrorText(error);
+  const std::string text = ketmo::text::kOpenErrorPrefix + ketmo::OpenErrorText(error);
   ketmo::Desktop().ShowMessage(m_window ? m_window->window() : nullptr, text, ketmo::MessageIcon::Warning,
                                ketmo::MessageButtons::Ok);
 }

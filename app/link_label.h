@@ -27,10 +27,9 @@ inline constexpr int kLinkToolId = 1;
 QColor ColorFromRef(ColorRef color);
 ColorRef RefFromColor(const QColor& color);
 
-// What the user is told when a link cannot be opened: the prefix, then the
+// What the user is told when a link cannot be opened, after the prefix: the
 // text for the error number (the shell's numbers; 0 when a process could not
-// be started). The texts are the control's own, in English.
-inline constexpr char kOpenErrorPrefix[] = "Unable to open hyperlink:\n\n";
+// be started).
 std::string OpenErrorText(int error);
 
 }  // namespace ketmo

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -45,6 +46,7 @@ bool CMainFrame::LoadFrame() {
   connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
   CreateActions();
+  CreateMenus();
   if (!CreateToolBar() || !CreateStatusBar()) return false;
   setDockOptions(QMainWindow::AnimatedDocks);
   ShowMenu(IDR_MAINFRAME);
@@ -122,27 +124,36 @@ bool CMainFrame::CreateStatusBar() {
   return true;
 }
 
+void CMainFrame::CreateMenus() {
+  for (int menuId : {IDR_MAINFRAME, IDR_KETMOTYPE}) {
+    const auto& popups = menuId == IDR_MAINFRAME ? std::span<const ketmo::MenuPopup>(ketmo::kMainMenu)
+                                                  : std::span<const ketmo::MenuPopup>(ketmo::kWorkAreaMenu);
+    std::vector<QMenu*>& menus = m_menus[menuId];
+    for (size_t i = 0; i < popups.size(); ++i) {
+      auto* menu = new QMenu(QString::fromUtf8(popups[i].title), this);
+      for (const ketmo::MenuItem& item : popups[i].items) {
+        if (item.command == 0) {
+          menu->addSeparator();
+        } else {
+          menu->addAction(m_actions.at(item.command));
+        }
+      }
+      connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+      if (menuId == IDR_KETMOTYPE && int(i) == ketmo::kWindowPopupIndex) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowMenu(menu); });
+      }
+      menus.push_back(menu);
+    }
+  }
+}
+
 void CMainFrame::ShowMenu(int menuId) {
   if (m_menuShown == menuId) return;
   m_menuShown = menuId;
+  // Both menus are built once; the bar shows one set or the other.
   QMenuBar* bar = menuBar();
   bar->clear();
-  const auto& popups = menuId == IDR_MAINFRAME ? std::span<const ketmo::MenuPopup>(ketmo::kMainMenu)
-                                                : std::span<const ketmo::MenuPopup>(ketmo::kWorkAreaMenu);
-  for (size_t i = 0; i < popups.size(); ++i) {
-    QMenu* menu = bar->addMenu(QString::fromUtf8(popups[i].title));
-    for (const ketmo::MenuItem& item : popups[i].items) {
-      if (item.command == 0) {
-        menu->addSeparator();
-      } else {
-        menu->addAction(m_actions.at(item.command));
-      }
-    }
-    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
-    if (menuId == IDR_KETMOTYPE && int(i) == ketmo::kWindowPopupIndex) {
-      connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowMenu(menu); });
-    }
-  }
+  for (QMenu* menu : m_menus[menuId]) bar->addMenu(menu);
 }
 
 void CMainFrame::FillWindowMenu(QMenu* menu) {

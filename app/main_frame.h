@@ -55,6 +55,7 @@ class CMainFrame : public QMainWindow {
   void CreateActions();
   bool CreateToolBar();
   bool CreateStatusBar();
+  void CreateMenus();
   void ShowMenu(int menuId);
   void FillWindowMenu(QMenu* menu);
   void OnSubWindowActivated(QMdiSubWindow* window);
@@ -67,6 +68,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* m_toolBar = nullptr;
   CStatusBar* m_statusBar = nullptr;
   std::map<int, QAction*> m_actions;
+  std::map<int, std::vector<QMenu*>> m_menus;  // menus 128 and 129, popup by popup
   std::vector<QAction*> m_windowListActions;
   int m_menuShown = 0;
   CKetmoView* m_activeView = nullptr;

@@ -14,9 +14,17 @@ constexpr size_t kDirectThreshold = kHugePage;
 
 size_t RoundUp(size_t value, size_t step) { return (value + step - 1) / step * step; }
 
+int g_failuresAhead = 0;
+
 }  // namespace
 
+void FailNextAllocationsForTesting(int count) { g_failuresAhead = count; }
+
 void* AllocateZeroed(size_t bytes) {
+  if (g_failuresAhead > 0) {
+    --g_failuresAhead;
+    return nullptr;
+  }
   if (bytes < kDirectThreshold) return std::calloc(bytes == 0 ? 1 : bytes, 1);
 
   const size_t length = RoundUp(bytes, kHugePage);

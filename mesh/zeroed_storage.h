@@ -11,4 +11,7 @@ namespace ketmo {
 void* AllocateZeroed(size_t bytes);
 void ReleaseZeroed(void* block, size_t bytes);
 
+// Tests: the next `count` calls of AllocateZeroed fail as on exhausted memory.
+void FailNextAllocationsForTesting(int count);
+
 }  // namespace ketmo

@@ -21,6 +21,15 @@ QString FilterText(const FileFilter& filter) {
   return QString::fromUtf8(filter.name) + " (" + QString::fromUtf8(filter.pattern).replace(';', ' ') + ")";
 }
 
+// The 1-based number of the chosen filter; the dialog names it by its full
+// text or, since it hides the patterns, by its name alone.
+int ChosenFilter(const FileDialogRequest& request, const QStringList& fullTexts, const QString& selected) {
+  for (qsizetype i = 0; i < fullTexts.size(); ++i) {
+    if (selected == fullTexts[i] || selected == QString::fromUtf8(request.filters[size_t(i)].name)) return int(i) + 1;
+  }
+  return 0;
+}
+
 // The file a save command will write for the chosen name and filter.
 std::string PathToBeWritten(const FileDialogRequest& request, const std::string& chosen, int filterIndex) {
   if (filterIndex < 1 || size_t(filterIndex) > request.filterExtensions.size()) return chosen;
@@ -70,6 +79,8 @@ FileDialogResult RealDesktop::RunFileDialog(QWidget* owner, const FileDialogRequ
   // The question before replacing a file is asked below, of the file that
   // will be written.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  // The filters show their names only; the names already hold the patterns.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   QStringList filters;
   for (const FileFilter& filter : request.filters) filters << FilterText(filter);
   dialog.setNameFilters(filters);
@@ -83,7 +94,7 @@ FileDialogResult RealDesktop::RunFileDialog(QWidget* owner, const FileDialogRequ
     FileDialogResult result;
     result.accepted = true;
     result.path = dialog.selectedFiles().first().toStdString();
-    result.filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    result.filterIndex = ChosenFilter(request, filters, dialog.selectedNameFilter());
     if (!request.save) return result;
     const std::string target = PathToBeWritten(request, result.path, result.filterIndex);
     if (!QFileInfo::exists(QString::fromStdString(target))) return result;

@@ -53,25 +53,26 @@ bool CKetmoView::LoadMeshFile(const std::string& path) {
   const std::string title = parts.baseName + parts.extension;
 
   // Read into a fresh mesh: the one on show stays until the new one is complete.
+  BusyCursor busy;
   MeshModel fresh;
   int result = 1;
-  {
-    BusyCursor busy;
-    if (ExtensionIs(parts.extension, ".stl")) result = ReadStl(path.c_str(), fresh);
-    if (ExtensionIs(parts.extension, ".wrl")) result = ReadVrml(path.c_str(), fresh);
-  }
+  if (ExtensionIs(parts.extension, ".stl")) result = ReadStl(path.c_str(), fresh);
+  if (ExtensionIs(parts.extension, ".wrl")) result = ReadVrml(path.c_str(), fresh);
   if (result != 0) {
     FreeMesh(fresh);
+    QGuiApplication::restoreOverrideCursor();
     ketmo::Desktop().ShowMessage(this, ketmo::text::kLoadFailed, ketmo::MessageIcon::Warning,
                                  ketmo::MessageButtons::Ok);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     return false;
   }
 
-  // Takes the mesh over, computes its bounds, the pick list and the view
-  // lists, and draws; the camera, modes and colours stay as they are.
-  SetMesh(fresh);
+  // Counts and title first, then the mesh is taken over: bounds, pick list,
+  // view lists and a frame. The camera, modes and colours stay as they are.
+  AdoptMesh(fresh);
   UpdateStatusCounts();
   m_title = title;
+  ShowNewMesh();
   update();
   NotifyStateChanged();
   return true;

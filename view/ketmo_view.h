@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mesh/mesh_model.h"
+#include "res/strings.h"
 #include "view/shared_list_compiler.h"
 #include "view/view_types.h"
 
@@ -91,7 +92,7 @@ class CKetmoView : public QOpenGLWidget {
   static uint32_t KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
   // Fields, as the design names them.
-  std::string m_title = "newfile";
+  std::string m_title = ketmo::text::kNewFileTitle;
   MeshModel m_model;
   int32_t m_backColor = 0;
   int32_t m_faceColor = 6;
@@ -118,6 +119,10 @@ class CKetmoView : public QOpenGLWidget {
 
  private:
   void RotateStep(int x, int y);
+  // Takes the mesh over (the old one is freed), and shows the mesh taken
+  // over: bounds, pick list, view lists, a frame.
+  void AdoptMesh(MeshModel& model);
+  void ShowNewMesh();
   // For the benchmark: with KETMO_REPORT_FIRST_PAINT=1 in the environment,
   // the first frame with a mesh writes its time since process start to
   // standard error.

@@ -71,9 +71,17 @@ void CKetmoView::SetOrthoBox(int width, int height) {
 }
 
 void CKetmoView::SetMesh(MeshModel& model) {
+  AdoptMesh(model);
+  ShowNewMesh();
+}
+
+void CKetmoView::AdoptMesh(MeshModel& model) {
   FreeMesh(m_model);
   m_model = model;
   model = MeshModel{};
+}
+
+void CKetmoView::ShowNewMesh() {
   if (m_model.nodeCount > 0) ComputeBounds(m_model);
   if (!context()) {
     update();  // not shown yet: the first paint builds everything

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "mesh/stl_reader.h"
+#include "mesh/zeroed_storage.h"
 #include "mesh/vrml_reader.h"
 #include "res/commands.h"
 
@@ -159,15 +160,17 @@ TEST_F(AppTest, SaveDataThatCannotWriteSaysSoAndKeepsTheTitle) {
   EXPECT_EQ(ActiveView()->m_title, "quad.wrl");
 }
 
-TEST_F(AppTest, OutOfMemoryInTheMeshLibraryIsShownInAMessageBox) {
+TEST_F(AppTest, OutOfMemoryWhileReadingIsShownAndKeepsTheMeshOnShow) {
   CMainFrame* frame = Start();
   Open(WriteSquare("quad.wrl", true));
-  // A capacity the library cannot obtain raises its out-of-memory message.
-  MeshModel probe;
-  EXPECT_EQ(AllocateMesh(probe, -1, 0), 1);
-  FreeMesh(probe);
-  ASSERT_EQ(desktop.messages.size(), 1u);
+  const std::string square = WriteSquare("square.stl", false);
+  ketmo::FailNextAllocationsForTesting(1);
+  Open(square);
+  ASSERT_EQ(desktop.messages.size(), 2u);
   EXPECT_EQ(desktop.messages[0].text, "ﾒﾓﾘｰ不足です");
   EXPECT_EQ(desktop.messages[0].icon, ketmo::MessageIcon::Warning);
+  EXPECT_EQ(desktop.messages[1].text, kLoadFailed);
   EXPECT_EQ(frame->ActiveView()->m_model.elementCount, 1);
+  EXPECT_EQ(frame->ActiveView()->m_title, "quad.wrl");
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000001");
 }

@@ -200,6 +200,12 @@ TEST_F(LinkLabelTest, WithoutADesktopHandlerTheRegisteredCommandStartsWithTheTar
     ASSERT_EQ(desktop.startedProcesses.size(), 1u) << c.command;
     EXPECT_EQ(desktop.startedProcesses[0], c.arguments) << c.command;
   }
+  // The target stays one argument, whatever blanks or quotes it holds.
+  desktop.htmlHandlerCommand = "/usr/bin/browser %U";
+  desktop.startedProcesses.clear();
+  link.OpenTarget(QString::fromUtf8("/tmp/my page \"1\".html"), 5);
+  ASSERT_EQ(desktop.startedProcesses.size(), 1u);
+  EXPECT_EQ(desktop.startedProcesses[0], (std::vector<std::string>{"/usr/bin/browser", "/tmp/my page \"1\".html"}));
 
   ShowAndTakeOver();
   ClickLink();

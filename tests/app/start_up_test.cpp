@@ -1,5 +1,6 @@
 // The program as it starts: frames, captions, menus, which commands are
 // enabled in each state, work areas and bars; files on the command line.
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -14,10 +15,15 @@ const int kMeshCommands[] = {ID_SAVE_DATA,          ID_VIEW_RESET,         ID_SE
                              ID_MODE_FACES,         ID_MODE_FACES_WIRE,    ID_MODE_FACES_TWO_SIDED,
                              ID_MODE_FACES_TWO_SIDED_WIRE, ID_MODE_WIREFRAME};
 
-QStringList MenuTitles(CMainFrame* frame) {
-  QStringList titles;
-  for (QAction* action : frame->menuBar()->actions()) titles << action->text();
-  return titles;
+// Every popup of the menu bar as "title: item|item|-|item" (- a separator).
+std::vector<std::string> MenuContents(CMainFrame* frame) {
+  std::vector<std::string> contents;
+  for (QAction* popup : frame->menuBar()->actions()) {
+    QStringList items;
+    for (QAction* item : popup->menu()->actions()) items << (item->isSeparator() ? QString("-") : item->text());
+    contents.push_back((popup->text() + ": " + items.join("|")).toStdString());
+  }
+  return contents;
 }
 
 }  // namespace
@@ -32,8 +38,14 @@ TEST_F(AppTest, StartsWithOneMaximisedEmptyWorkArea) {
   EXPECT_TRUE(children[0]->isMaximized());
   EXPECT_EQ(ActiveView()->m_model.elementCount, 0);
   EXPECT_EQ(frame->MenuShown(), 129);
-  EXPECT_EQ(MenuTitles(frame).join("|").toStdString(),
-            "ﾌｧｲﾙ(&F)|編集(&E)|設定(&S)|表示(&V)|ｳｨﾝﾄﾞｳ(&W)|ﾍﾙﾌﾟ(&H)");
+  EXPECT_EQ(MenuContents(frame), (std::vector<std::string>{
+                                     "ﾌｧｲﾙ(&F): 作業ｴﾘｱ作成(&N)|開く(&O)|閉じる(&C)|ﾃﾞｰﾀの保存(&S)|画像の保存(&I)|-|終了(&X)",
+                                     "編集(&E): ｺﾋﾟｰ(&C)",
+                                     "設定(&S): 設定(&S)",
+                                     "表示(&V): ﾂｰﾙ ﾊﾞｰ(&T)|ｽﾃｰﾀｽ ﾊﾞｰ(&S)",
+                                     "ｳｨﾝﾄﾞｳ(&W): 新しいｳｨﾝﾄﾞｳを開く(&N)|重ねて表示(&C)|並べて表示(&T)|ｱｲｺﾝの整列(&A)",
+                                     "ﾍﾙﾌﾟ(&H): ﾊﾞｰｼﾞｮﾝ情報(&A)...",
+                                 }));
   EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "ﾚﾃﾞｨ");
   EXPECT_EQ(Pane(ID_INDICATOR_NODES).toStdString(), "節点：00000000");
   EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000000");
@@ -58,6 +70,9 @@ TEST_F(AppTest, EnablesExactlyWhatEachStateAllows) {
       {ID_MODE_FACES, false, false, true},     {ID_MODE_FACES_WIRE, false, false, true},
       {ID_MODE_FACES_TWO_SIDED, false, false, true}, {ID_MODE_FACES_TWO_SIDED_WIRE, false, false, true},
       {ID_MODE_WIREFRAME, false, false, true},
+      // Not handled yet by any view: disabled in every state.
+      {ID_FILE_SAVE, false, false, false},     {ID_EDIT_COPY, false, false, false},
+      {ID_ELEMENT_FLIP, false, false, false},  {ID_ELEMENT_DELETE, false, false, false},
   };
 
   // An empty work area.
@@ -75,7 +90,16 @@ TEST_F(AppTest, EnablesExactlyWhatEachStateAllows) {
   frame->RunCommand(ID_FILE_CLOSE);
   QTRY_VERIFY(frame->Children().empty());
   EXPECT_EQ(frame->MenuShown(), 128);
-  EXPECT_EQ(MenuTitles(frame).join("|").toStdString(), "ﾌｧｲﾙ(&F)|表示(&V)|ﾍﾙﾌﾟ(&H)");
+  EXPECT_EQ(MenuContents(frame), (std::vector<std::string>{
+                                     "ﾌｧｲﾙ(&F): 作業ｴﾘｱ作成(&N)|-|終了(&X)",
+                                     "表示(&V): ﾂｰﾙ ﾊﾞｰ(&T)|ｽﾃｰﾀｽ ﾊﾞｰ(&S)",
+                                     "ﾍﾙﾌﾟ(&H): ﾊﾞｰｼﾞｮﾝ情報(&A)...",
+                                 }));
+  // Switching back and forth reuses the same menus.
+  frame->RunCommand(ID_FILE_NEW);
+  frame->RunCommand(ID_FILE_CLOSE);
+  QTRY_VERIFY(frame->Children().empty());
+  EXPECT_EQ(frame->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 3 + 6);
   for (const Row& row : table) EXPECT_EQ(Enabled(row.id), row.noWorkArea) << row.id;
   for (int id : ketmo::kToolbarButtons) {
     if (id != 0) {
@@ -87,9 +111,11 @@ TEST_F(AppTest, EnablesExactlyWhatEachStateAllows) {
 TEST_F(AppTest, ToolbarHoldsItsButtonsInOrderWithPromptsAndTooltips) {
   CMainFrame* frame = Start();
   const QList<QAction*> actions = frame->ToolBar()->actions();
-  ASSERT_EQ(actions.size(), qsizetype(std::size(ketmo::kToolbarButtons)));
-  for (size_t i = 0; i < std::size(ketmo::kToolbarButtons); ++i) {
-    const int id = ketmo::kToolbarButtons[i];
+  const int buttons[] = {57600, 57601, 0,     32781, 57603, 57634, 0,     32780, 0,     32771,
+                         0,     32772, 32777, 32774, 32778, 32776, 0,     32783, 32784};
+  ASSERT_EQ(actions.size(), qsizetype(std::size(buttons)));
+  for (size_t i = 0; i < std::size(buttons); ++i) {
+    const int id = buttons[i];
     EXPECT_EQ(actions[qsizetype(i)]->isSeparator(), id == 0) << i;
     if (id == 0) continue;
     EXPECT_EQ(actions[qsizetype(i)], frame->Action(id));
@@ -102,12 +128,14 @@ TEST_F(AppTest, ToolbarHoldsItsButtonsInOrderWithPromptsAndTooltips) {
   EXPECT_EQ(frame->Action(ID_FILE_OPEN)->text().toStdString(), "開く(&O)");
 }
 
-TEST_F(AppTest, PromptReplacesTheIdleTextWhileShown) {
+TEST_F(AppTest, PromptReplacesTheIdleTextWhileThePointerRestsOnAButton) {
   CMainFrame* frame = Start();
-  frame->Action(ID_FILE_NEW)->showStatusText(frame);
-  EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "作業ｴﾘｱ作成");
-  g_pStatusBar->clearMessage();
-  EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "ﾚﾃﾞｨ");
+  QWidget* button = frame->ToolBar()->widgetForAction(frame->Action(ID_FILE_OPEN));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseMove(button, button->rect().center());
+  QTRY_COMPARE(g_pStatusBar->MessageText().toStdString(), std::string("ﾌｧｲﾙを開く"));
+  QTest::mouseMove(frame->MdiArea(), frame->MdiArea()->rect().center());
+  QTRY_COMPARE(g_pStatusBar->MessageText().toStdString(), std::string("ﾚﾃﾞｨ"));
 }
 
 TEST_F(AppTest, BarTogglesHideAndShowWithTheirCheckMarks) {
@@ -180,10 +208,15 @@ TEST_F(AppTest, FilesOnTheCommandLineOpenInWorkAreasOfTheirOwn) {
   const std::string stl = WriteSquare("square.stl", false);
   const std::string wrl = WriteSquare("quad.wrl", true);
   const std::string missing = folder.File("missing.stl");
-  CMainFrame* frame = Start({QString::fromStdString(stl), QString::fromStdString(missing),
-                             QString::fromStdString(wrl)});
+  app = std::make_unique<CKetmoApp>();
+  ASSERT_TRUE(app->InitInstance(
+      {QString::fromStdString(stl), QString::fromStdString(missing), QString::fromStdString(wrl)}));
+  CMainFrame* frame = app->MainFrame();
   const std::vector<CChildFrame*> children = frame->Children();
   ASSERT_EQ(children.size(), 3u);
+  // The window is shown before the files are read.
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(children[0]->View()->m_model.elementCount, 0);
   QTRY_COMPARE(children[2]->View()->m_model.elementCount, 1);
   EXPECT_EQ(children[0]->View()->m_model.elementCount, 2);
   EXPECT_EQ(children[1]->View()->m_model.elementCount, 0);
