@@ -25,9 +25,17 @@ bool CKetmoView::UpdateCommand(int id, CommandState& state) const {
       state = {true, false};  // no update rule: enabled while a work area is active
       return true;
     case ID_SAVE_DATA:
+    case ID_FILE_SAVE:
+    case ID_EDIT_COPY:
     case ID_VIEW_RESET:
     case ID_SETTINGS:
       state = OnUpdateNeedsMesh();
+      return true;
+    case ID_ELEMENT_FLIP:
+      state = EditModeState(EditFlip);
+      return true;
+    case ID_ELEMENT_DELETE:
+      state = EditModeState(EditDelete);
       return true;
     default:
       break;
@@ -43,6 +51,10 @@ bool CKetmoView::RunCommand(int id) {
   switch (id) {
     case ID_FILE_OPEN: OnFileOpen(); return true;
     case ID_SAVE_DATA: OnSaveData(); return true;
+    case ID_FILE_SAVE: OnSaveImage(); return true;
+    case ID_EDIT_COPY: OnCopyImage(); return true;
+    case ID_ELEMENT_FLIP: OnElementFlip(); return true;
+    case ID_ELEMENT_DELETE: OnElementDelete(); return true;
     case ID_VIEW_RESET: OnViewReset(); return true;
     case ID_SETTINGS: OnSettings(); return true;
     default: break;

@@ -103,13 +103,34 @@ int main(int argc, char** argv) {
   view.m_displayMode = Wireframe;
   view.BuildViewLists();
   const double mode4 = Median3(frame);
-  const double namedFaces = Seconds([&] { view.EnsurePickList(); glFinish(); });
-  const double peakWithPickList = PeakMiB();
+  // Editing: switching a mode on, one pick on the mesh, the same pick with
+  // its confirm step (one candidate: the flip and the rebuild of the lists).
+  view.m_displayMode = FacesOneSidedWire;
+  view.BuildViewLists();
+  const double editModeOn = Seconds([&] { view.OnElementFlip(); });
+  const int pickX = w / 2 + 130 * w / 800, pickY = h / 2;
   size_t candidates = 0;
   const double onePick = Median3([&] {
-    return Seconds([&] { candidates = view.SelectElements(w / 2 + 130 * w / 800, h / 2).size(); });
+    return Seconds([&] { candidates = view.PickElements(pickX, pickY).elements.size(); });
   });
-  view.BuildPickList();  // empties the named faces again
+  const double pickAndConfirm = Seconds([&] {
+    const CKetmoView::SelectionHits hits = view.PickElements(pickX, pickY);
+    const uint32_t first = hits.elements.empty() ? 0 : hits.elements[0];
+    view.ConfirmPicked(hits.elements.empty() ? 0 : 1, &first);
+    view.makeCurrent();
+    glFinish();
+  });
+  const double peakWithPick = PeakMiB();
+  // Copy: the scene drawn once more in a context of its own.
+  const double copy = Seconds([&] { view.RenderToBitmap(w, h); });
+  view.makeCurrent();
+  const double listsAndFrame = Seconds([&] {
+    view.InitRenderState();
+    view.BuildViewLists();
+    view.SetViewport(w, h);
+    view.DrawScene();
+    glFinish();
+  });
 
   // Floors: the same triangles from ready arrays.
   std::vector<float> positions, normals;
@@ -190,7 +211,7 @@ int main(int argc, char** argv) {
   std::printf("\n## The view, %d-facet binary STL (torus) at %d x %d (Mesa llvmpipe)\n\n", elements, w, h);
   std::printf("| step | seconds | against |\n|---|---|---|\n");
   std::printf("| ReadStl | %.3f | |\n", read);
-  std::printf("| BuildPickList (compiled at the first pick) | %.3f | |\n", pick);
+  std::printf("| BuildPickList (normalisation; no named faces) | %.3f | |\n", pick);
   std::printf("| InitRenderState + BuildViewLists (mode 1), first build | %.3f | |\n", firstLists);
   std::printf("| InitRenderState + BuildViewLists (mode 1), median of 3 | %.3f | %.2fx list floor |\n", lists,
               lists / listFloor);
@@ -203,13 +224,16 @@ int main(int argc, char** argv) {
   std::printf("| frame, mode 4 (outlines only) | %.3f | |\n", mode4);
   std::printf("| frame while dragging (box only) | %.4f | %.1f%% of a mode-1 frame |\n", dragging,
               100 * dragging / mode1);
-  std::printf("| named faces into LIST_PICK (first pick) | %.3f | |\n", namedFaces);
-  std::printf("| one selection pass (%zu candidates; none when more than 25 are under the pixel) | %.3f | |\n",
-              candidates, onePick);
+  std::printf("| switching flip mode on | %.4f | target 0.1 |\n", editModeOn);
+  std::printf("| one pick on the mesh (%zu candidates; median of 3) | %.3f | target 0.2 |\n", candidates, onePick);
+  std::printf("| one pick with its confirm step (one candidate flipped, lists rebuilt) | %.3f | target 0.2 |\n",
+              pickAndConfirm);
+  std::printf("| Copy (off-screen context, lists, frame, read back) | %.3f | %.2fx (lists + frame) %.3f; target 2x |\n",
+              copy, copy / listsAndFrame, listsAndFrame);
   std::printf("| floor: one list from ready arrays (median of 3) | %.3f | |\n", listFloor);
   std::printf("| floor: one vertex buffer, same lighting (median of 3) | %.3f | |\n", frameFloor);
   std::printf("\nPeak memory with the mesh shown in mode 1: %.0f MiB (%.0f MiB above the application's start); "
-              "with the named faces too: %.0f MiB.\n",
-              peak, peak - baseline, peakWithPickList);
+              "with flip mode on and a pick done: %.0f MiB (%.2fx; target 1.10x).\n",
+              peak, peak - baseline, peakWithPick, peakWithPick / peak);
   return 0;
 }

@@ -22,5 +22,5 @@ int WriteJpeg(const char* path, const RasterImage* image, int quality);
 // Writes the image in the format its extension names (".png", ".bmp", ".jpg",
 // ".jpeg", any letter case); any other name gets the extension ".png" in place
 // of its own, and `path` then holds that name. The buffer is released on every
-// path; the writer's result is not reported.
-void SaveRasterImage(RasterImage* image, std::string& path);
+// path. The writer's result: 1 written, 0 failed.
+int SaveRasterImage(RasterImage* image, std::string& path);

@@ -7,19 +7,21 @@ namespace {
 constexpr int kJpegQuality = 90;
 }
 
-void SaveRasterImage(RasterImage* image, std::string& path) {
+int SaveRasterImage(RasterImage* image, std::string& path) {
   ketmo::PathParts parts = ketmo::SplitPath(path);
   const char* extension = parts.extension.c_str();
+  int written = 0;
   if (strcasecmp(extension, ".png") == 0) {
-    WritePng(path.c_str(), image);
+    written = WritePng(path.c_str(), image);
   } else if (strcasecmp(extension, ".bmp") == 0) {
-    WriteBmp(path.c_str(), image);
+    written = WriteBmp(path.c_str(), image);
   } else if (strcasecmp(extension, ".jpg") == 0 || strcasecmp(extension, ".jpeg") == 0) {
-    WriteJpeg(path.c_str(), image, kJpegQuality);
+    written = WriteJpeg(path.c_str(), image, kJpegQuality);
   } else {
     parts.extension = ".png";
     path = ketmo::JoinPath(parts);
-    WritePng(path.c_str(), image);
+    written = WritePng(path.c_str(), image);
   }
   FreeRasterImage(image);
+  return written;
 }

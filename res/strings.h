@@ -20,6 +20,20 @@ inline constexpr const char kElementsFormat[] = "要素：%08d";
 inline constexpr const char kOutOfMemory[] = "ﾒﾓﾘｰ不足です";
 inline constexpr const char kLoadFailed[] = "ﾌｧｲﾙを読み込むことが出来ませんでした";
 inline constexpr const char kCannotCreateFile[] = "ﾌｧｲﾙを作成することが出来ません。";
+// Element editing.
+inline constexpr const char kFlipQuestion[] = "反転しますか？";
+inline constexpr const char kDeleteQuestion[] = "削除しますか？";
+inline constexpr const char kTooManyPicked[] = "選択点が多すぎます";
+
+// Save image.
+inline constexpr const char kSaveImageTitle[] = "画像の保存";
+inline constexpr const char kPngFilterName[] = "PNG (*.png)";
+inline constexpr const char kPngFilterPattern[] = "*.png";
+inline constexpr const char kJpegFilterName[] = "JPEG (*.jpg; *.jpeg)";
+inline constexpr const char kJpegFilterPattern[] = "*.jpg;*.jpeg";
+inline constexpr const char kBitmapFilterName[] = "BITMAP(*.bmp)";
+inline constexpr const char kBitmapFilterPattern[] = "*.bmp";
+
 // The platform's question before a save replaces a file (%1: the file name).
 inline constexpr const char kReplaceFileQuestion[] = "%1 は既に存在します。\n上書きしますか?";
 

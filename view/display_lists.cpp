@@ -51,22 +51,7 @@ void CKetmoView::BuildViewLists() {
 
 void CKetmoView::BuildPickList() {
   if (m_model.elementCount > 0) ComputeNormalization();
-  // The named faces take longer to compile than everything the picture needs,
-  // and only a pick reads them. Outside the edit modes they are compiled when
-  // a pick first asks for them; until then the list is empty, so an old mesh's
-  // names do not stay in memory.
-  m_pickListPending = true;
   DropList(LIST_PICK);
-  if (m_editMode != EditNone) EnsurePickList();
-}
-
-void CKetmoView::EnsurePickList() {
-  if (!m_pickListPending) return;
-  m_pickListPending = false;
-  if (m_model.elementCount <= 0) return;  // BuildPickList left it empty
-  ComputeNormalization();
-  if (m_model.elementCount > kParallelListElements && CompileOnBothCores({{LIST_PICK, m_model.elementCount / 2}})) return;
-  CompileList(LIST_PICK, [this] { EmitFaceRange(true, 0, m_model.elementCount); });
 }
 
 void CKetmoView::CompileList(unsigned list, const std::function<void()>& content) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QOpenGLWidget>
 #include <functional>
 #include <string>
@@ -34,23 +35,30 @@ class CKetmoView : public QOpenGLWidget {
   void InitRenderState();
   void ComputeNormalization();
   void BuildViewLists();
-  // Marks LIST_PICK for a rebuild as the named faces, done at once while an
-  // edit mode is on and otherwise by the next EnsurePickList.
+  // Derives the normalisation from the bounds and empties LIST_PICK, which
+  // holds nothing but a candidate's highlight: a pick finds its elements
+  // without compiled named faces (PickElements).
   void BuildPickList();
-  // Compiles the named faces into LIST_PICK if a rebuild is pending. A pick
-  // and switching an edit mode on call it, with this view's context current.
-  void EnsurePickList();
   void DrawScene();
   void Redraw(bool rebuild);
   void EmitBoundingBox();
   void EmitFaces(bool select);
   void EmitEdges();
   void EmitHighlight(int32_t element);
-  // The elements that a one-pixel selection pass over LIST_PICK finds at the
-  // client pixel (x, y), in ascending index; empty when there are none or
-  // more than the selection buffer holds. Runs on the current context, with
-  // the view's camera; LIST_PICK must hold the named faces (EnsurePickList).
-  std::vector<uint32_t> SelectElements(int x, int y);
+  // The outcome of a one-pixel selection pass: the elements found, in
+  // ascending index, or an overflow of the selection buffer (more elements
+  // under the pixel than it holds), which finds nothing.
+  struct SelectionHits {
+    std::vector<uint32_t> elements;
+    bool overflow = false;
+  };
+  // The pass over LIST_PICK at client pixel (x, y) with the view's camera, on
+  // the current context; LIST_PICK must hold the named faces (EmitFaces(true)).
+  SelectionHits SelectElements(int x, int y);
+  // The same pass over the elements whose screen bounds come near the pixel,
+  // named and drawn as EmitFaces(true) would: the same hits without a list of
+  // every element.
+  SelectionHits PickElements(int x, int y);
   // The display-list name that stands for LIST_BOX, LIST_FACES, LIST_EDGES or
   // LIST_PICK in this view's contexts (the id itself before the view is shown).
   unsigned ListName(unsigned list) const;
@@ -85,6 +93,29 @@ class CKetmoView : public QOpenGLWidget {
   void SetStateChangedCallback(std::function<void()> callback);
   void NotifyStateChanged();
 
+  // --- element picking and editing ---
+  void OnElementFlip();
+  void OnElementDelete();
+  CommandState EditModeState(int32_t mode) const;
+  // A left button press at client pixel (x, y): in an edit mode, the pick
+  // and the confirm loop.
+  void OnLButtonDown(int x, int y);
+  void ConfirmPicked(int count, const uint32_t* indices);
+  void FlipElement(int32_t element);
+  void DeleteElement(int32_t element);
+
+  // --- image capture ---
+  void OnSaveImage();
+  // Reads the view's last frame (width x height, bottom row first) and writes
+  // it; false when the image could not be made or written (the message has
+  // been shown).
+  bool CaptureToFile(std::string& path, int width, int height);
+  void OnCopyImage();
+  // The scene drawn once more in an off-screen surface with a context of its
+  // own; a null image when the surface, the context or the framebuffer
+  // cannot be had.
+  QImage RenderToBitmap(int width, int height);
+
   // --- mouse navigation ---
   void OnMouseMove(uint32_t keyState, int x, int y);
   void OnButtonUp();
@@ -115,10 +146,13 @@ class CKetmoView : public QOpenGLWidget {
   void resizeGL(int width, int height) override;
   void paintGL() override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void RotateStep(int x, int y);
+  // The selection pass around the pixel, with `drawNamedFaces` drawing the named faces.
+  SelectionHits RunSelectionPass(int x, int y, const std::function<void()>& drawNamedFaces);
   // Takes the mesh over (the old one is freed), and shows the mesh taken
   // over: bounds, pick list, view lists, a frame.
   void AdoptMesh(MeshModel& model);
@@ -151,7 +185,6 @@ class CKetmoView : public QOpenGLWidget {
 
   unsigned m_listBase = 0;
   QMetaObject::Connection m_contextGoing;
-  bool m_pickListPending = false;
   SharedListCompiler m_listCompiler;
   std::function<void()> m_stateChanged;
 };

@@ -31,6 +31,8 @@ class FakeDesktop : public ketmo::DesktopServices {
   // controls and returns the result, usually by calling accept() or reject()
   // (default: reject).
   std::deque<std::function<int(QDialog&)>> dialogScripts;
+  // Called with each message as it is shown, before it is answered.
+  std::function<void(const std::string&)> onMessage;
   // Link services.
   bool openUrlSucceeds = true;
   bool htmlHandlerPresent = false;
@@ -53,6 +55,7 @@ class FakeDesktop : public ketmo::DesktopServices {
   ketmo::MessageAnswer ShowMessage(QWidget*, const std::string& text, ketmo::MessageIcon icon,
                                    ketmo::MessageButtons buttons) override {
     messages.push_back({text, icon, buttons});
+    if (onMessage) onMessage(text);
     if (buttons == ketmo::MessageButtons::Ok) return ketmo::MessageAnswer::Ok;
     if (questionAnswers.empty()) return ketmo::MessageAnswer::Yes;
     const ketmo::MessageAnswer answer = questionAnswers.front();

@@ -70,9 +70,8 @@ TEST_F(AppTest, EnablesExactlyWhatEachStateAllows) {
       {ID_MODE_FACES, false, false, true},     {ID_MODE_FACES_WIRE, false, false, true},
       {ID_MODE_FACES_TWO_SIDED, false, false, true}, {ID_MODE_FACES_TWO_SIDED_WIRE, false, false, true},
       {ID_MODE_WIREFRAME, false, false, true},
-      // Not handled yet by any view: disabled in every state.
-      {ID_FILE_SAVE, false, false, false},     {ID_EDIT_COPY, false, false, false},
-      {ID_ELEMENT_FLIP, false, false, false},  {ID_ELEMENT_DELETE, false, false, false},
+      {ID_FILE_SAVE, false, false, true},      {ID_EDIT_COPY, false, false, true},
+      {ID_ELEMENT_FLIP, false, false, true},   {ID_ELEMENT_DELETE, false, false, true},
   };
 
   // An empty work area.

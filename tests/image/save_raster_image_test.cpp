@@ -45,7 +45,7 @@ TEST(SaveRasterImage, TheTitleIsTheRebuiltNameAndTheBufferGoesOnFailure) {
   TempDir dir;
   TestPicture picture(2, 2);
   std::string path = dir.File("shot.gif");
-  SaveRasterImage(&picture.image, path);
+  EXPECT_EQ(SaveRasterImage(&picture.image, path), 1);
   const DecodedPng png = DecodePng(dir.File("shot.png"));
   ASSERT_TRUE(png.ok);
   ASSERT_EQ(png.texts.size(), 1u);
@@ -53,7 +53,7 @@ TEST(SaveRasterImage, TheTitleIsTheRebuiltNameAndTheBufferGoesOnFailure) {
 
   TestPicture unwritable(2, 2);
   std::string nowhere = dir.File("no/folder/x.jpg");
-  SaveRasterImage(&unwritable.image, nowhere);
+  EXPECT_EQ(SaveRasterImage(&unwritable.image, nowhere), 0);
   EXPECT_EQ(unwritable.image.pixels, nullptr);
 }
 

@@ -1,0 +1,132 @@
+// The image capture commands: Save image writes the view's last frame to a
+// file, Copy draws the scene once more off screen and puts it on the clipboard.
+#include <GL/gl.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QSurfaceFormat>
+#include <memory>
+
+#include "image/image_writers.h"
+#include "image/raster_image.h"
+#include "platform/desktop_services.h"
+#include "platform/path_parts.h"
+#include "res/strings.h"
+#include "view/ketmo_view.h"
+
+namespace {
+
+// The off-screen picture's format: RGBA, a 32-bit depth buffer (the closest
+// is taken), single-buffered.
+QSurfaceFormat BitmapPixelFormat() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setRedBufferSize(8);
+  format.setGreenBufferSize(8);
+  format.setBlueBufferSize(8);
+  format.setDepthBufferSize(32);
+  format.setSwapBehavior(QSurfaceFormat::SingleBuffer);
+  return format;
+}
+
+// Sets the format on the surface and makes it; false when it cannot be had.
+bool SetupBitmapPixelFormat(QOffscreenSurface& surface) {
+  surface.setFormat(BitmapPixelFormat());
+  surface.create();
+  return surface.isValid();
+}
+
+void ShowCannotCreate(QWidget* owner) {
+  ketmo::Desktop().ShowMessage(owner, ketmo::text::kCannotCreateFile, ketmo::MessageIcon::Warning,
+                               ketmo::MessageButtons::Ok);
+}
+
+}  // namespace
+
+void CKetmoView::OnSaveImage() {
+  const int width = ViewWidth(), height = ViewHeight();
+  ketmo::PathParts proposed = ketmo::SplitPath(m_title);
+  proposed.extension = ".png";
+
+  ketmo::FileDialogRequest request;
+  request.save = true;
+  request.title = ketmo::text::kSaveImageTitle;
+  request.filters = {{ketmo::text::kPngFilterName, ketmo::text::kPngFilterPattern},
+                     {ketmo::text::kJpegFilterName, ketmo::text::kJpegFilterPattern},
+                     {ketmo::text::kBitmapFilterName, ketmo::text::kBitmapFilterPattern}};
+  request.filterIndex = 1;
+  request.proposedName = ketmo::JoinPath(proposed);
+  request.filterExtensions = {".png", ".jpg", ".bmp"};
+  const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
+  if (!chosen.accepted) return;
+  if (chosen.filterIndex < 1 || chosen.filterIndex > 3) return;
+
+  // The chosen entry, not a typed extension, decides the format.
+  ketmo::PathParts parts = ketmo::SplitPath(chosen.path);
+  parts.extension = request.filterExtensions[size_t(chosen.filterIndex) - 1];
+  std::string path = ketmo::JoinPath(parts);
+  CaptureToFile(path, width, height);
+}
+
+bool CKetmoView::CaptureToFile(std::string& path, int width, int height) {
+  RasterImage image;
+  if (CreateRasterImage(&image, width, height) == 0 || !context()) {
+    FreeRasterImage(&image);
+    ShowCannotCreate(this);
+    return false;
+  }
+  // The frame drawn last stays in the view's framebuffer, which making the
+  // context current binds for reading; rows arrive bottom first.
+  makeCurrent();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
+  glFlush();
+  doneCurrent();
+  if (SaveRasterImage(&image, path) == 0) {
+    ShowCannotCreate(this);
+    return false;
+  }
+  return true;
+}
+
+void CKetmoView::OnCopyImage() {
+  const QImage picture = RenderToBitmap(ViewWidth(), ViewHeight());
+  // Offered as an image (PNG among its forms) that other programs can paste.
+  if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
+  Redraw(true);
+}
+
+QImage CKetmoView::RenderToBitmap(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  QOffscreenSurface surface;
+  if (!SetupBitmapPixelFormat(surface)) return {};
+  // A context of its own, sharing nothing with the view's.
+  QOpenGLContext bitmapContext;
+  bitmapContext.setFormat(BitmapPixelFormat());
+  if (!bitmapContext.create() || !bitmapContext.makeCurrent(&surface)) return {};
+
+  QImage picture;
+  {
+    QOpenGLFramebufferObjectFormat fboFormat;
+    fboFormat.setAttachment(QOpenGLFramebufferObject::Depth);
+    fboFormat.setInternalTextureFormat(GL_RGBA8);
+    QOpenGLFramebufferObject bitmap(width, height, fboFormat);
+    if (bitmap.isValid() && bitmap.bind()) {
+      // The lists are compiled into this context under the view's names (a
+      // large mesh's second half by a context sharing this one's lists).
+      InitRenderState();
+      SetViewport(width, height);
+      BuildViewLists();
+      DrawScene();
+      glFlush();
+      picture = bitmap.toImage(false);
+      bitmap.release();
+    }
+  }
+  bitmapContext.doneCurrent();
+  return picture;
+}
