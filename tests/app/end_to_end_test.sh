@@ -1,7 +1,10 @@
 #!/bin/sh
 # The program as a user meets it: started with a mesh file on its command
-# line on a display of its own, it shows the mesh; a click on the wireframe
-# button changes the picture; Alt+F, X quits it with exit status 0.
+# line on a display of its own, it shows the mesh; in flip mode a click on the
+# mesh flips what lies under it (the questions answered Yes); the wireframe
+# button changes the picture; Save image writes a PNG through the file
+# dialog; Copy offers the picture as PNG to another program (xclip); Alt+F, X
+# quits with exit status 0.
 # Usage: end_to_end_test.sh KETMO_BINARY MESH_FILE
 set -eu
 ketmo="$1"
@@ -53,17 +56,72 @@ done
 # The view's lower left corner, above the status bar, shows the background.
 is_white "$(pixel $((X + 10)) $((Y + HEIGHT - 40)))" || fail "the background is not white"
 
-# The wireframe button: the last of the five display-mode buttons, where
-# the toolbar puts it at the top left of the window (measured once from a
-# screenshot; a miss fails below, since the picture would not change).
-bx=$((X + 327)); by=$((Y + 38))
-xdotool mousemove "$bx" "$by" click 1
+# Toolbar buttons, where the toolbar puts them at the top left of the window
+# (measured once from a screenshot; a miss fails below, since nothing would
+# change).
+button() {
+  case "$1" in
+    save-image) echo $((X + 107)) ;;
+    copy) echo $((X + 131)) ;;
+    wireframe) echo $((X + 327)) ;;
+    flip) echo $((X + 360)) ;;
+  esac
+}
+by=$((Y + 38))
+click() { xdotool mousemove "$1" "$2" click 1; }
+
+# Flip mode, then a click on the middle of the mesh: the elements under it
+# (front and back) are asked about one after another; Enter answers Yes.
+before="$(pixel $mx $my)"
+click "$(button flip)" "$by"
+click "$mx" "$my"
+for _ in $(seq 1 20); do
+  question="$(xdotool search --onlyvisible --name '^Ketmo ver.1.09$' 2>/dev/null | head -n 1 || true)"
+  if [ -n "$question" ]; then
+    xdotool windowfocus --sync "$question" key Return
+  elif [ "$(pixel $mx $my)" != "$before" ]; then
+    break
+  fi
+  sleep 0.2
+done
+[ "$(pixel $mx $my)" != "$before" ] || fail "the click in flip mode changed nothing: $before"
+click "$(button flip)" "$by"
+
+click "$(button wireframe)" "$by"
 changed=""
 for _ in $(seq 1 50); do
   if ! is_face "$(pixel $mx $my)"; then changed=1; break; fi
   sleep 0.2
 done
 [ -n "$changed" ] || fail "the picture did not change after the wireframe button"
+
+# Save image: the dialog proposes a name; a path typed over it is written.
+click "$(button save-image)" "$by"
+sleep 1.5
+xdotool key ctrl+a
+xdotool type --delay 5 "$work/saved.png"
+xdotool key Return
+for _ in $(seq 1 50); do
+  [ -s "$work/saved.png" ] && break
+  sleep 0.2
+done
+[ "$(head -c 8 "$work/saved.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] ||
+  fail "Save image wrote no PNG"
+
+# Copy, read back by another program as PNG.
+click "$(button copy)" "$by"
+copied=""
+for _ in $(seq 1 30); do
+  if xclip -selection clipboard -t image/png -o > "$work/copied.png" 2>/dev/null && [ -s "$work/copied.png" ]; then
+    copied=1; break
+  fi
+  sleep 0.2
+done
+[ -n "$copied" ] || fail "nothing could be pasted as PNG after Copy"
+[ "$(head -c 8 "$work/copied.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "the pasted picture is not a PNG"
+saved_size="$(identify -format '%wx%h' "$work/saved.png")"
+copied_size="$(identify -format '%wx%h' "$work/copied.png")"
+[ "$saved_size" = "$copied_size" ] || fail "saved $saved_size and copied $copied_size pictures differ in size"
 
 xdotool windowfocus --sync "$window" key alt+f
 sleep 0.5
@@ -79,4 +137,4 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
-echo "end-to-end: drawn, mode changed, quit with status 0"
+echo "end-to-end: drawn, flipped, mode changed, saved, copied ($saved_size), quit with status 0"
