@@ -108,10 +108,20 @@ int main(int argc, char** argv) {
   view.m_displayMode = FacesOneSidedWire;
   view.BuildViewLists();
   const double editModeOn = Seconds([&] { view.OnElementFlip(); });
-  const int pickX = w / 2 + 130 * w / 800, pickY = h / 2;
+  // Zoomed in on the tube (panned to the middle) so that fewer elements than
+  // the selection buffer holds lie under the pixel.
+  view.m_zoom = 400;
+  view.m_translate[0] = -0.375;
+  view.SetViewport(w, h);
+  const int pickX = w / 2, pickY = h / 2;
   size_t candidates = 0;
+  bool overflow = false;
   const double onePick = Median3([&] {
-    return Seconds([&] { candidates = view.PickElements(pickX, pickY).elements.size(); });
+    return Seconds([&] {
+      const CKetmoView::SelectionHits hits = view.PickElements(pickX, pickY);
+      candidates = hits.elements.size();
+      overflow = hits.overflow;
+    });
   });
   const double pickAndConfirm = Seconds([&] {
     const CKetmoView::SelectionHits hits = view.PickElements(pickX, pickY);
@@ -121,6 +131,8 @@ int main(int argc, char** argv) {
     glFinish();
   });
   const double peakWithPick = PeakMiB();
+  view.ResetView();
+  view.SetViewport(w, h);
   // Copy: the scene drawn once more in a context of its own.
   const double copy = Seconds([&] { view.RenderToBitmap(w, h); });
   view.makeCurrent();
@@ -225,7 +237,8 @@ int main(int argc, char** argv) {
   std::printf("| frame while dragging (box only) | %.4f | %.1f%% of a mode-1 frame |\n", dragging,
               100 * dragging / mode1);
   std::printf("| switching flip mode on | %.4f | target 0.1 |\n", editModeOn);
-  std::printf("| one pick on the mesh (%zu candidates; median of 3) | %.3f | target 0.2 |\n", candidates, onePick);
+  std::printf("| one pick on the mesh, zoom 400 (%zu candidates%s; median of 3) | %.3f | target 0.2 |\n", candidates,
+              overflow ? ", overflow" : "", onePick);
   std::printf("| one pick with its confirm step (one candidate flipped, lists rebuilt) | %.3f | target 0.2 |\n",
               pickAndConfirm);
   std::printf("| Copy (off-screen context, lists, frame, read back) | %.3f | %.2fx (lists + frame) %.3f; target 2x |\n",
