@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ketmo {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitUnreadable = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitUnwritable = 3;
+
+// Writes each IN as OUT by OUT's extension (".stl" ASCII STL, ".wrl" VRML);
+// every pair is checked before any is read, and each is reported. The exit
+// status of the first failure, else success.
+int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Prints the counts, the bounds and the reading time of a file.
+int PrintMeshInfo(const std::string& path);
+
+struct RenderRequest {
+  std::string input;
+  std::string output;
+  int width = 800;
+  int height = 600;
+  int mode = 1;
+  int face = 6;
+  int wire = 5;
+  int back = 0;
+};
+
+// Draws the mesh as a new work area's view shows it after Open, in a
+// display-free OpenGL context, and writes the picture by the output's
+// extension (".png", ".jpg", ".jpeg", ".bmp").
+int RenderMesh(const RenderRequest& request, int argc, char** argv);
+
+}  // namespace ketmo
