@@ -99,6 +99,11 @@ int RenderMesh(const RenderRequest& request, int argc, char** argv) {
   // platform gives without a display. It is never shown; the drawing goes to
   // a display-free context of its own.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Standard error carries the command's own messages only, not the
+  // framework's remarks on the display-free platform.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
   QApplication application(argc, argv);
   HeadlessGlContext context;
   if (!context.Create(request.width, request.height)) {

@@ -1,5 +1,6 @@
 // The command line's rendering draws exactly what a view of the same size shows.
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include "app_fixture.h"
 
@@ -25,6 +26,10 @@ TEST(RenderCommand, DrawsThePictureOfAViewOfTheSameSize) {
     const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     const std::string output = folder.File("mode" + std::to_string(mode) + ".png");
     QProcess process;
+    // Under AddressSanitizer the driver's allocations kept to exit are no leaks of ours.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process.setProcessEnvironment(environment);
     process.start(KETMO_PROGRAM, {"--render", QString::fromStdString(input), QString::fromStdString(output), "--size",
                                   "600x400", "--mode", QString::number(mode)});
     ASSERT_TRUE(process.waitForFinished(60000));
