@@ -43,6 +43,13 @@ bool IsCommandLineRequest(int argc, char** argv) {
   return false;
 }
 
+bool IsRenderRequest(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--render") == 0) return true;
+  }
+  return false;
+}
+
 int RunCommandLine(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("ketmo"));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(text::kAppTitle));

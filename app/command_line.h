@@ -5,6 +5,9 @@ namespace ketmo {
 // Whether the arguments ask for the command line (--convert, --render,
 // --info, --help, --version) rather than the desktop program.
 bool IsCommandLineRequest(int argc, char** argv);
+// Whether the command line asks for a picture (--render), the one command
+// that draws.
+bool IsRenderRequest(int argc, char** argv);
 
 // Runs the command line: converts meshes, renders a mesh to a picture or
 // prints what a file holds, without opening a window. The exit status: 0

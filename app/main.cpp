@@ -5,8 +5,15 @@
 #include "platform/allocator_tuning.h"
 
 int main(int argc, char** argv) {
-  ketmo::StartWithAllocatorSettings(argv);
-  if (ketmo::IsCommandLineRequest(argc, argv)) return ketmo::RunCommandLine(argc, argv);
+  const bool commandLine = ketmo::IsCommandLineRequest(argc, argv);
+  // The allocator settings pay for drawing large meshes; reading and writing
+  // files alone is quicker without the restart they take.
+  if (!commandLine || ketmo::IsRenderRequest(argc, argv)) {
+    ketmo::StartWithAllocatorSettings(argv);
+  } else {
+    ketmo::KeepFreedMemoryForReuse();
+  }
+  if (commandLine) return ketmo::RunCommandLine(argc, argv);
   QApplication application(argc, argv);
   CKetmoApp app;
   if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
