@@ -99,6 +99,20 @@ void CKetmoApp::LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, Q
   }
 }
 
+void CKetmoApp::OpenDroppedFiles(const QStringList& files) {
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    CKetmoView* active = m_mainFrame->ActiveView();
+    bool loaded = false;
+    if (i == 0 && active && active->m_model.elementCount == 0) {
+      loaded = active->LoadMeshFile(files[i].toStdString());
+    } else if (CChildFrame* child = OnFileNew()) {
+      loaded = child->View()->LoadMeshFile(files[i].toStdString());
+      if (!loaded) child->close();
+    }
+    if (loaded) m_profile.AddToRecentFileList(QFileInfo(files[i]).absoluteFilePath());
+  }
+}
+
 int CKetmoApp::ExitInstance() {
   m_profile.Save();
   return 0;

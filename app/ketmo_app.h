@@ -45,6 +45,11 @@ class CKetmoApp {
   CMainFrame* MainFrame() const { return m_mainFrame.get(); }
   const CProfile& Profile() const { return m_profile; }
 
+  // Files dropped on the main window: the first into the active work area
+  // when it has no mesh, every other into a new work area; a file that cannot
+  // be read leaves no work area behind.
+  void OpenDroppedFiles(const QStringList& files);
+
   CChildFrame* OnFileNew();
   CChildFrame* OnWindowNew();
   void ShowAboutDialog();

@@ -3,6 +3,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
+#include <QUrl>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,6 +54,8 @@ bool CMainFrame::LoadFrame() {
   CreateMenus();
   if (!CreateToolBar() || !CreateStatusBar()) return false;
   setDockOptions(QMainWindow::AnimatedDocks);
+  CreateEditShortcuts();
+  setAcceptDrops(true);
   ShowMenu(IDR_MAINFRAME);
   resize(1024, 768);
   UpdateCommandUI();
@@ -230,6 +237,46 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow*) {
   if (!view) m_activeView = nullptr;
   ShowMenu(Children().empty() ? IDR_MAINFRAME : IDR_KETMOTYPE);
   UpdateCommandUI();
+}
+
+void CMainFrame::CreateEditShortcuts() {
+  // Undo and redo of edits are keyboard only: the menus stay as they are.
+  auto add = [this](const QKeySequence& keys, bool (CKetmoView::*step)()) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, step] {
+      if (CKetmoView* view = ActiveView()) (view->*step)();
+    });
+  };
+  add(QKeySequence(Qt::CTRL | Qt::Key_Z), &CKetmoView::UndoEdit);
+  add(QKeySequence(Qt::CTRL | Qt::Key_Y), &CKetmoView::RedoEdit);
+  add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &CKetmoView::RedoEdit);
+}
+
+QStringList CMainFrame::LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    files << url.toLocalFile();
+  }
+  return files;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  // Only local files are accepted: the pointer says so before the drop.
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  m_app->OpenDroppedFiles(files);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

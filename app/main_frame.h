@@ -13,6 +13,7 @@ class CStatusBar;
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
+class QMimeData;
 class QMenu;
 class QToolBar;
 
@@ -50,12 +51,18 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateActions();
   bool CreateToolBar();
   bool CreateStatusBar();
   void CreateMenus();
+  void CreateEditShortcuts();
+  // The paths of dragged data made only of local files, else none.
+  static QStringList LocalFiles(const QMimeData* data);
   void ShowMenu(int menuId);
   void FillWindowMenu(QMenu* menu);
   void OnSubWindowActivated(QMdiSubWindow* window);

@@ -3,8 +3,6 @@
 #include <GL/gl.h>
 
 #include <QMouseEvent>
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/desktop_services.h"
@@ -70,8 +68,12 @@ void CKetmoView::ConfirmPicked(int count, const uint32_t* picked) {
                                             ketmo::MessageButtons::YesNo) == ketmo::MessageAnswer::Yes;
     }
     makeCurrent();
-    if (change && mode == EditFlip) FlipElement(e);
+    if (change && mode == EditFlip) {
+      FlipElement(e);
+      m_history.Record({EditHistory::Step::Flip, e, m_model.elements[e]});
+    }
     if (change && mode == EditDelete) {
+      m_history.Record({EditHistory::Step::Delete, e, m_model.elements[e]});
       DeleteElement(e);
       // Later candidates keep naming the same elements.
       for (int j = k + 1; j < count; ++j) {
@@ -87,18 +89,31 @@ void CKetmoView::ConfirmPicked(int count, const uint32_t* picked) {
 }
 
 void CKetmoView::FlipElement(int32_t element) {
-  MeshElement& e = m_model.elements[element];
-  std::swap(e.indices[1], e.indices[2]);
-  if (e.cornerCount == 4) std::swap(e.indices[0], e.indices[3]);
+  FlipCorners(m_model.elements[element]);
   BuildViewLists();
 }
 
 void CKetmoView::DeleteElement(int32_t element) {
-  // The storage, the nodes and the bounds stay; the later elements move down.
-  MeshElement* elements = m_model.elements;
-  std::memmove(elements + element, elements + element + 1,
-               size_t(m_model.elementCount - element - 1) * sizeof(MeshElement));
-  --m_model.elementCount;
+  RemoveElement(m_model, element);
   UpdateStatusCounts();
   BuildViewLists();
+}
+
+bool CKetmoView::UndoEdit() { return ApplyHistory(&EditHistory::Undo); }
+
+bool CKetmoView::RedoEdit() { return ApplyHistory(&EditHistory::Redo); }
+
+bool CKetmoView::ApplyHistory(bool (EditHistory::*step)(MeshModel&)) {
+  if (!(m_history.*step)(m_model)) return false;
+  // Counts, lists and picture follow, as after the edit itself.
+  UpdateStatusCounts();
+  if (context()) {
+    makeCurrent();
+    BuildViewLists();
+    BuildPickList();
+    doneCurrent();
+  }
+  Redraw(false);
+  NotifyStateChanged();
+  return true;
 }

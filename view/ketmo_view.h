@@ -8,6 +8,7 @@
 
 #include "mesh/mesh_model.h"
 #include "res/strings.h"
+#include "view/edit_history.h"
 #include "view/shared_list_compiler.h"
 #include "view/view_types.h"
 
@@ -103,6 +104,10 @@ class CKetmoView : public QOpenGLWidget {
   void ConfirmPicked(int count, const uint32_t* indices);
   void FlipElement(int32_t element);
   void DeleteElement(int32_t element);
+  // Undo and redo of the flips and deletions made by clicking (keyboard only);
+  // false when there is nothing to undo or redo.
+  bool UndoEdit();
+  bool RedoEdit();
 
   // --- image capture ---
   void OnSaveImage();
@@ -151,6 +156,7 @@ class CKetmoView : public QOpenGLWidget {
 
  private:
   void RotateStep(int x, int y);
+  bool ApplyHistory(bool (EditHistory::*step)(MeshModel&));
   // The selection pass around the pixel, with `drawNamedFaces` drawing the named faces.
   SelectionHits RunSelectionPass(int x, int y, const std::function<void()>& drawNamedFaces);
   // Takes the mesh over (the old one is freed), and shows the mesh taken
@@ -187,4 +193,5 @@ class CKetmoView : public QOpenGLWidget {
   QMetaObject::Connection m_contextGoing;
   SharedListCompiler m_listCompiler;
   std::function<void()> m_stateChanged;
+  EditHistory m_history;
 };

@@ -1,0 +1,127 @@
+// What a Linux desktop program is expected to do beyond its menus: files
+// dropped on the window open, and edits are undone and redone from the keyboard.
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app_fixture.h"
+#include "res/commands.h"
+
+namespace {
+
+std::vector<std::vector<int32_t>> Elements(const CKetmoView& view) {
+  std::vector<std::vector<int32_t>> elements;
+  for (int32_t e = 0; e < view.m_model.elementCount; ++e) {
+    const MeshElement& element = view.m_model.elements[e];
+    elements.emplace_back(element.indices, element.indices + element.cornerCount);
+  }
+  return elements;
+}
+
+}  // namespace
+
+class DesktopExtrasTest : public AppTest {
+ protected:
+  // Drags the files over the main window and drops them; whether the window accepted the drag.
+  bool Drop(const QStringList& urls) {
+    QMimeData data;
+    QList<QUrl> list;
+    for (const QString& url : urls) list << QUrl(url);
+    data.setUrls(list);
+    const QPoint at = Frame()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame(), &drop);
+    return true;
+  }
+  QString Local(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)).toString(); }
+  // A key pressed in the active work area, as a user types it (shortcuts
+  // need the window to be the active one).
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (!Frame()->isActiveWindow()) {
+      Frame()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    }
+    // Through the window system, as the user's keys arrive.
+    QTest::keyClick(Frame()->windowHandle(), key, modifiers);
+  }
+};
+
+TEST_F(DesktopExtrasTest, DroppedFilesOpenLikeFilesOnTheCommandLine) {
+  CMainFrame* frame = Start();
+  // One file: into the empty active work area.
+  ASSERT_TRUE(Drop({Local(WriteSquare("one.stl", false))}));
+  ASSERT_EQ(frame->Children().size(), 1u);
+  EXPECT_EQ(ActiveView()->m_title, "one.stl");
+
+  // Two files: the active work area has a mesh, so each opens a work area of its own.
+  ASSERT_TRUE(Drop({Local(WriteSquare("two.wrl", true)), Local(WriteSquare("three.stl", false))}));
+  const std::vector<CChildFrame*> children = frame->Children();
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_EQ(children[1]->View()->m_title, "two.wrl");
+  EXPECT_EQ(children[2]->View()->m_title, "three.stl");
+  EXPECT_EQ(children[0]->View()->m_title, "one.stl");
+
+  // A file that is no mesh: the message, and no work area left behind.
+  ASSERT_TRUE(Drop({Local(folder.Write("notes.txt", "not a mesh"))}));
+  EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを読み込むことが出来ませんでした"});
+  QTRY_COMPARE(frame->Children().size(), size_t(3));
+
+  // Only local files are accepted.
+  EXPECT_FALSE(Drop({"https://example.com/part.stl"}));
+  EXPECT_FALSE(Drop({Local(folder.File("one.stl")), "https://example.com/part.stl"}));
+}
+
+TEST_F(DesktopExtrasTest, UndoAndRedoWalkBackAndForthThroughFlipsAndDeletions) {
+  Start();
+  CKetmoView* view = ActiveView();
+  MeshModel mesh = MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+                            {{0, 1, 2}, {0, 1, 2, 3}, {1, 4, 5}, {1, 4, 5, 2}, {2, 3, 0}});
+  view->SetMesh(mesh);
+  const struct {
+    int32_t mode;
+    uint32_t element;
+  } steps[] = {{EditFlip, 1},   {EditDelete, 0}, {EditFlip, 2}, {EditDelete, 3},
+               {EditDelete, 1}, {EditDelete, 0}, {EditFlip, 0}, {EditDelete, 0}};
+  std::vector<std::vector<std::vector<int32_t>>> before;
+  for (const auto& step : steps) {
+    before.push_back(Elements(*view));
+    view->m_editMode = step.mode;
+    view->ConfirmPicked(1, &step.element);
+  }
+  const std::vector<std::vector<int32_t>> last = Elements(*view);
+  ASSERT_TRUE(last.empty());  // every element deleted
+  EXPECT_FALSE(Enabled(ID_SAVE_DATA));
+
+  // Ctrl+Z back to the start, each step restoring the mesh as it was before it.
+  for (size_t k = std::size(steps); k-- > 0;) {
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Elements(*view), before[k]) << "undo of step " << k;
+    EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(),
+              "要素：" + QString("%1").arg(before[k].size(), 8, 10, QChar('0')).toStdString());
+  }
+  EXPECT_FALSE(view->UndoEdit());
+  EXPECT_TRUE(Enabled(ID_SAVE_DATA));
+
+  // Ctrl+Y and Ctrl+Shift+Z forward again.
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    if (k % 2 == 0) {
+      Key(Qt::Key_Y, Qt::ControlModifier);
+    } else {
+      Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    EXPECT_EQ(Elements(*view), k + 1 < std::size(steps) ? before[k + 1] : last) << "redo of step " << k;
+  }
+  EXPECT_FALSE(view->RedoEdit());
+
+  // The display modes leave the history alone; a load clears it.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Frame()->RunCommand(ID_MODE_WIREFRAME);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Elements(*view), before[std::size(steps) - 2]);
+  Open(WriteSquare("fresh.wrl", true));
+  EXPECT_FALSE(view->UndoEdit());
+  EXPECT_EQ(view->m_model.elementCount, 1);
+}
