@@ -1,5 +1,6 @@
 // What a Linux desktop program is expected to do beyond its menus: files
 // dropped on the window open, and edits are undone and redone from the keyboard.
+#include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -37,14 +38,12 @@ class DesktopExtrasTest : public AppTest {
     return true;
   }
   QString Local(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)).toString(); }
-  // A key pressed in the active work area, as a user types it (shortcuts
-  // need the window to be the active one).
+  // A key pressed in the active work area, as a user types it. Shortcuts
+  // need the window to be the active one; on a display shared with other
+  // tests' windows and without a window manager the focus may move at any
+  // time, so the window is made the active one for each key.
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    if (!Frame()->isActiveWindow()) {
-      Frame()->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
-    }
-    // Through the window system, as the user's keys arrive.
+    QApplication::setActiveWindow(Frame());
     QTest::keyClick(Frame()->windowHandle(), key, modifiers);
   }
 };
