@@ -2,10 +2,12 @@
 BUILD_DIR ?= build
 SANITIZE_BUILD_DIR ?= build-sanitize
 BENCH_BUILD_DIR ?= build-bench
+PACKAGE_BUILD_DIR ?= build-package
+PREFIX ?= /usr/local
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize run bench clean
+.PHONY: all deps build test test-sanitize run bench install package clean
 
 all: build
 
@@ -36,6 +38,21 @@ bench:
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKETMO_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD_DIR) -j$(JOBS)
 	bench/run-bench $(BENCH_BUILD_DIR)
+
+# Builds the program and its data files in $(BUILD_DIR) and installs them under
+# $(PREFIX) (stripped); DESTDIR=... stages the installation in a folder.
+install: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ketmo ketmo_install_data
+	cmake --install $(BUILD_DIR) --strip
+
+# The Debian package (ketmo_VERSION_ARCH.deb in $(PACKAGE_BUILD_DIR)), from a
+# Release build of the program alone.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKETMO_BUILD_TESTS=OFF -DKETMO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD_DIR) -j$(JOBS)
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+	@ls -1 $(PACKAGE_BUILD_DIR)/*.deb
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(BENCH_BUILD_DIR)

@@ -82,6 +82,8 @@ int RunCommandLine(int argc, char** argv) {
   parser.addPositionalArgument("files", "The files of the command.", "[FILE...]");
   if (!parser.parse(arguments)) return UsageError(parser.errorText());
   if (parser.isSet("help")) {
+    // The help names the program as it was started, which it takes from the application.
+    QCoreApplication application(argc, argv);
     std::fputs(qPrintable(parser.helpText()), stdout);
     return kExitSuccess;
   }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <cstdio>
 
 #include "app/command_line.h"
 #include "app/ketmo_app.h"
@@ -15,6 +16,14 @@ int main(int argc, char** argv) {
   }
   if (commandLine) return ketmo::RunCommandLine(argc, argv);
   QApplication application(argc, argv);
+  // The view draws with OpenGL, which these window-system platforms do not
+  // offer: the program says so instead of failing in the first paint.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal" || platform == "linuxfb" || platform == "vnc") {
+    std::fprintf(stderr, "ketmo: the %s platform has no OpenGL for the desktop program; the command line "
+                         "(ketmo --help) works without a display\n", qPrintable(platform));
+    return 1;
+  }
   CKetmoApp app;
   if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
   const int result = QApplication::exec();

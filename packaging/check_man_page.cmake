@@ -1,0 +1,37 @@
+# Checks that the manual page names every long option the program's --help
+# lists, and no option that --help does not list.
+# cmake -DPROGRAM=.../ketmo -DMAN_PAGE=.../ketmo.1 -P check_man_page.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${PROGRAM}" --help
+                OUTPUT_VARIABLE help ERROR_VARIABLE help_errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help exited with ${status}: ${help_errors}")
+endif()
+string(REGEX MATCHALL "--[a-z][a-z-]*[a-z]" help_options "${help}")
+list(REMOVE_DUPLICATES help_options)
+list(LENGTH help_options help_count)
+if(help_count LESS 5)
+  message(FATAL_ERROR "--help lists only ${help_count} options: ${help}")
+endif()
+
+file(READ "${MAN_PAGE}" man)
+string(REPLACE "\\-" "-" man "${man}")
+string(REGEX MATCHALL "--[a-z][a-z-]*[a-z]" man_options "${man}")
+list(REMOVE_DUPLICATES man_options)
+
+set(failures)
+foreach(option IN LISTS help_options)
+  if(NOT option IN_LIST man_options)
+    list(APPEND failures "${option} is in --help but not in the manual page")
+  endif()
+endforeach()
+foreach(option IN LISTS man_options)
+  if(NOT option IN_LIST help_options)
+    list(APPEND failures "${option} is in the manual page but not in --help")
+  endif()
+endforeach()
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "manual page options:\n  ${text}")
+endif()
+message(STATUS "options in --help and the manual page: ${help_options}")

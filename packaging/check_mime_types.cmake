@@ -1,0 +1,57 @@
+# Checks that every media type the desktop entry and the metainfo name is a
+# type or an alias that the shared MIME database knows, and that the STL and
+# VRML types are among them.
+# cmake -DDESKTOP_ENTRY=... -DMETAINFO=... -DMIME_DATABASE=... -P check_mime_types.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(input DESKTOP_ENTRY METAINFO MIME_DATABASE)
+  if(NOT EXISTS "${${input}}")
+    message(FATAL_ERROR "${input} not found: '${${input}}'")
+  endif()
+endforeach()
+
+file(READ "${MIME_DATABASE}" database)
+string(REGEX MATCHALL "<(mime-type|alias) type=\"[^\"]+\"" known_entries "${database}")
+set(known)
+foreach(entry IN LISTS known_entries)
+  string(REGEX REPLACE ".*type=\"([^\"]+)\"" "\\1" type "${entry}")
+  list(APPEND known "${type}")
+endforeach()
+
+file(STRINGS "${DESKTOP_ENTRY}" mime_line REGEX "^MimeType=")
+list(LENGTH mime_line lines)
+if(NOT lines EQUAL 1)
+  message(FATAL_ERROR "the desktop entry has ${lines} MimeType lines, not one")
+endif()
+# file(STRINGS) escapes the semicolons of the line it returns.
+string(REPLACE "\\;" ";" desktop_types "${mime_line}")
+string(REGEX REPLACE "^MimeType=" "" desktop_types "${desktop_types}")
+string(REGEX REPLACE ";$" "" desktop_types "${desktop_types}")
+
+file(READ "${METAINFO}" metainfo)
+string(REGEX MATCHALL "<mediatype>[^<]+</mediatype>" metainfo_entries "${metainfo}")
+set(metainfo_types)
+foreach(entry IN LISTS metainfo_entries)
+  string(REGEX REPLACE "</?mediatype>" "" type "${entry}")
+  list(APPEND metainfo_types "${type}")
+endforeach()
+
+set(failures)
+foreach(type IN LISTS desktop_types metainfo_types)
+  if(NOT type IN_LIST known)
+    list(APPEND failures "${type} is not known to ${MIME_DATABASE}")
+  endif()
+endforeach()
+foreach(required model/stl model/vrml)
+  if(NOT required IN_LIST desktop_types)
+    list(APPEND failures "the desktop entry does not name ${required}")
+  endif()
+  if(NOT required IN_LIST metainfo_types)
+    list(APPEND failures "the metainfo does not name ${required}")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "media types:\n  ${text}")
+endif()
+message(STATUS "desktop entry types: ${desktop_types}; metainfo types: ${metainfo_types}")
