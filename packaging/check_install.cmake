@@ -54,7 +54,7 @@ if(EXISTS "${program}")
   endif()
 endif()
 
-# The desktop entry and the metainfo are the files of the source tree.
+# The desktop entry and the metainfo are the ones the build filled in.
 foreach(pair "${DESKTOP_ENTRY}|${DATADIR}/applications/ketmo.desktop"
              "${METAINFO}|${DATADIR}/metainfo/io.github.ketmo.Ketmo.metainfo.xml")
   string(REPLACE "|" ";" pair "${pair}")
