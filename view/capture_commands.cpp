@@ -16,22 +16,12 @@
 #include "platform/path_parts.h"
 #include "res/strings.h"
 #include "view/ketmo_view.h"
+#include "view/pixel_format.h"
 
 namespace {
 
-// The off-screen picture's format: RGBA, a 32-bit depth buffer (the closest
-// is taken), single-buffered.
-QSurfaceFormat BitmapPixelFormat() {
-  QSurfaceFormat format;
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setRedBufferSize(8);
-  format.setGreenBufferSize(8);
-  format.setBlueBufferSize(8);
-  format.setDepthBufferSize(32);
-  format.setSwapBehavior(QSurfaceFormat::SingleBuffer);
-  return format;
-}
+// The off-screen picture's format: the view's, single-buffered.
+QSurfaceFormat BitmapPixelFormat() { return ViewPixelFormat(QSurfaceFormat::SingleBuffer); }
 
 // Sets the format on the surface and makes it; false when it cannot be had.
 bool SetupBitmapPixelFormat(QOffscreenSurface& surface) {

@@ -1,29 +1,13 @@
 // The view's data, its camera reset and the projection.
 #include <GL/gl.h>
 
-#include <QSurfaceFormat>
 #include <cstring>
 
 #include "view/ketmo_view.h"
-
-namespace {
-
-QSurfaceFormat ViewFormat() {
-  QSurfaceFormat format;
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setRedBufferSize(8);
-  format.setGreenBufferSize(8);
-  format.setBlueBufferSize(8);
-  format.setDepthBufferSize(32);  // the closest available is taken
-  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-  return format;
-}
-
-}  // namespace
+#include "view/pixel_format.h"
 
 CKetmoView::CKetmoView(QWidget* parent) : QOpenGLWidget(parent) {
-  setFormat(ViewFormat());
+  setFormat(ViewPixelFormat(QSurfaceFormat::DoubleBuffer));
   setMouseTracking(true);  // moves without a button end a drag
   ResetView();
 }

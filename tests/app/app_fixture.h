@@ -15,26 +15,9 @@
 #include "fake_desktop.h"
 #include "mesh/mesh_writers.h"
 #include "platform/status_bar.h"
+#include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
 #include "view/ketmo_view.h"
-
-// Builds a mesh from nodes and elements (three or four corners each).
-inline MeshModel MakeMesh(const std::vector<MeshNode>& nodes, const std::vector<std::vector<int32_t>>& elements) {
-  MeshModel model;
-  AllocateMesh(model, int32_t(nodes.size()), int32_t(elements.size()));
-  for (size_t i = 0; i < nodes.size(); ++i) model.nodes[i] = nodes[i];
-  for (size_t e = 0; e < elements.size(); ++e) {
-    model.elements[e].cornerCount = int32_t(elements[e].size());
-    for (size_t c = 0; c < elements[e].size(); ++c) model.elements[e].indices[c] = elements[e][c];
-  }
-  model.nodeCount = int32_t(nodes.size());
-  model.elementCount = int32_t(elements.size());
-  return model;
-}
-
-// A unit square facing the viewer as one quadrilateral, or as two triangles
-// in an STL file (six nodes, two elements once read).
-inline MeshModel FrontSquare() { return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}); }
 
 // A running application with its main frame shown, its dialogs answered by
 // the fake desktop, and a folder for files.
@@ -52,7 +35,8 @@ class AppTest : public ::testing::Test {
   CMainFrame* Frame() const { return app->MainFrame(); }
   CKetmoView* ActiveView() const { return Frame()->ActiveView(); }
 
-  // Writes the square as STL or VRML under a name of the folder.
+  // Writes the square as VRML (one quadrilateral) or STL (two triangles: six
+  // nodes and two elements once read) under a name of the folder.
   std::string WriteSquare(const std::string& name, bool vrml) {
     MeshModel square = FrontSquare();
     const std::string path = folder.File(name);

@@ -12,6 +12,7 @@
 #include "mesh/mesh_writers.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
+#include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,24 +37,11 @@ Outcome Ketmo(const QStringList& arguments, bool withoutDisplay = false) {
           process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
 
-MeshModel Mesh(const std::vector<MeshNode>& nodes, const std::vector<std::vector<int32_t>>& elements) {
-  MeshModel model;
-  AllocateMesh(model, int32_t(nodes.size()), int32_t(elements.size()));
-  for (size_t i = 0; i < nodes.size(); ++i) model.nodes[i] = nodes[i];
-  for (size_t e = 0; e < elements.size(); ++e) {
-    model.elements[e].cornerCount = int32_t(elements[e].size());
-    for (size_t c = 0; c < elements[e].size(); ++c) model.elements[e].indices[c] = elements[e][c];
-  }
-  model.nodeCount = int32_t(nodes.size());
-  model.elementCount = int32_t(elements.size());
-  return model;
-}
-
 class CommandLineTest : public ::testing::Test {
  protected:
   // The unit square facing the viewer, one quadrilateral, written as VRML.
   std::string Square() {
-    MeshModel square = Mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    MeshModel square = FrontSquare();
     const std::string path = folder.File("square.wrl");
     WriteVrml(path.c_str(), square);
     FreeMesh(square);
@@ -64,7 +52,7 @@ class CommandLineTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineTest, ConvertsToVrmlAndBackKeepingCountsAndCoordinates) {
-  MeshModel original = Mesh({{0.1234567, -2.345678e-3, 1e5}, {3.333333, 4.5, -6.25}, {7.125, 8.0625, 9.5}, {1, 2, 3}},
+  MeshModel original = MakeMesh({{0.1234567, -2.345678e-3, 1e5}, {3.333333, 4.5, -6.25}, {7.125, 8.0625, 9.5}, {1, 2, 3}},
                             {{0, 1, 2}, {0, 2, 3}});
   const std::string stl = folder.File("in.stl"), wrl = folder.File("mid.WRL"), back = folder.File("back.stl");
   ASSERT_EQ(WriteStlAscii(stl.c_str(), original), 0);
