@@ -17,10 +17,7 @@ namespace {
 
 constexpr const char* kRequestOptions[] = {"--convert", "--render", "--info", "--help", "--version", "-h", "-v"};
 
-int UsageError(const QString& message) {
-  std::fprintf(stderr, "ketmo: %s\nTry 'ketmo --help'.\n", qPrintable(message));
-  return kExitUsage;
-}
+int UsageError(const QString& message) { return ReportUsage(message.toStdString()); }
 
 // An integer option within [low, high], or the usage error.
 bool IntegerOption(const QCommandLineParser& parser, const QString& name, int low, int high, int& value) {

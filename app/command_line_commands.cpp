@@ -2,7 +2,6 @@
 #include "app/command_line_commands.h"
 
 #include <GL/gl.h>
-#include <strings.h>
 
 #include <QApplication>
 #include <chrono>
@@ -22,17 +21,9 @@ namespace ketmo {
 
 namespace {
 
-bool ExtensionIs(const std::string& path, std::initializer_list<const char*> wanted) {
-  const std::string extension = SplitPath(path).extension;
-  for (const char* one : wanted) {
-    if (strcasecmp(extension.c_str(), one) == 0) return true;
-  }
-  return false;
-}
-
 // Reads by the rules of Open: VRML for a ".wrl" name, STL for any other.
 bool ReadMesh(const std::string& path, MeshModel& model) {
-  const int result = ExtensionIs(path, {".wrl"}) ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model);
+  const int result = HasExtension(path, {".wrl"}) ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model);
   if (result == 0) return true;
   FreeMesh(model);
   std::fprintf(stderr, "%s %s\n", text::kLoadFailed, path.c_str());
@@ -44,16 +35,16 @@ int ReportUnwritable(const std::string& path) {
   return kExitUnwritable;
 }
 
+}  // namespace
+
 int ReportUsage(const std::string& message) {
   std::fprintf(stderr, "ketmo: %s\nTry 'ketmo --help'.\n", message.c_str());
   return kExitUsage;
 }
 
-}  // namespace
-
 int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs) {
   for (const auto& [in, out] : pairs) {
-    if (!ExtensionIs(out, {".stl", ".wrl"})) return ReportUsage("cannot write " + out + ": the name must end in .stl or .wrl");
+    if (!HasExtension(out, {".stl", ".wrl"})) return ReportUsage("cannot write " + out + ": the name must end in .stl or .wrl");
   }
   int status = kExitSuccess;
   for (const auto& [in, out] : pairs) {
@@ -62,7 +53,7 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs)
       if (status == kExitSuccess) status = kExitUnreadable;
       continue;
     }
-    const int written = ExtensionIs(out, {".stl"}) ? WriteStlAscii(out.c_str(), model) : WriteVrml(out.c_str(), model);
+    const int written = HasExtension(out, {".stl"}) ? WriteStlAscii(out.c_str(), model) : WriteVrml(out.c_str(), model);
     if (written != 0) {
       ReportUnwritable(out);
       if (status == kExitSuccess) status = kExitUnwritable;
@@ -89,7 +80,7 @@ int PrintMeshInfo(const std::string& path) {
 }
 
 int RenderMesh(const RenderRequest& request, int argc, char** argv) {
-  if (!ExtensionIs(request.output, {".png", ".jpg", ".jpeg", ".bmp"})) {
+  if (!HasExtension(request.output, {".png", ".jpg", ".jpeg", ".bmp"})) {
     return ReportUsage("cannot write " + request.output + ": the name must end in .png, .jpg, .jpeg or .bmp");
   }
   MeshModel model;

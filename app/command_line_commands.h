@@ -11,6 +11,9 @@ inline constexpr int kExitUnreadable = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitUnwritable = 3;
 
+// Says what is wrong with the command line, on standard error; the usage status.
+int ReportUsage(const std::string& message);
+
 // Writes each IN as OUT by OUT's extension (".stl" ASCII STL, ".wrl" VRML);
 // every pair is checked before any is read, and each is reported. The exit
 // status of the first failure, else success.

@@ -35,9 +35,7 @@ std::string PathToBeWritten(const FileDialogRequest& request, const std::string&
   if (filterIndex < 1 || size_t(filterIndex) > request.filterExtensions.size()) return chosen;
   const std::string& extension = request.filterExtensions[size_t(filterIndex) - 1];
   if (extension.empty()) return chosen;
-  PathParts parts = SplitPath(chosen);
-  parts.extension = extension;
-  return JoinPath(parts);
+  return WithExtension(chosen, extension);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/path_parts.h"
 
+#include <strings.h>
+
 namespace ketmo {
 
 PathParts SplitPath(const std::string& path) {
@@ -20,6 +22,25 @@ PathParts SplitPath(const std::string& path) {
 
 std::string JoinPath(const PathParts& parts) {
   return parts.drive + parts.directory + parts.baseName + parts.extension;
+}
+
+std::string WithExtension(const std::string& path, const std::string& extension) {
+  PathParts parts = SplitPath(path);
+  parts.extension = extension;
+  return JoinPath(parts);
+}
+
+std::string FileName(const std::string& path) {
+  const PathParts parts = SplitPath(path);
+  return parts.baseName + parts.extension;
+}
+
+bool HasExtension(const std::string& path, std::initializer_list<const char*> extensions) {
+  const std::string extension = SplitPath(path).extension;
+  for (const char* one : extensions) {
+    if (strcasecmp(extension.c_str(), one) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace ketmo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace ketmo {
@@ -17,5 +18,13 @@ struct PathParts {
 
 PathParts SplitPath(const std::string& path);
 std::string JoinPath(const PathParts& parts);
+
+// The path with the extension (dot included) in place of its own, or added
+// when it has none.
+std::string WithExtension(const std::string& path, const std::string& extension);
+// The last component of the path: base name and extension.
+std::string FileName(const std::string& path);
+// Whether the path's extension is one of `extensions`, ignoring letter case.
+bool HasExtension(const std::string& path, std::initializer_list<const char*> extensions);
 
 }  // namespace ketmo

@@ -39,8 +39,6 @@ void ShowCannotCreate(QWidget* owner) {
 
 void CKetmoView::OnSaveImage() {
   const int width = ViewWidth(), height = ViewHeight();
-  ketmo::PathParts proposed = ketmo::SplitPath(m_title);
-  proposed.extension = ".png";
 
   ketmo::FileDialogRequest request;
   request.save = true;
@@ -49,16 +47,14 @@ void CKetmoView::OnSaveImage() {
                      {ketmo::text::kJpegFilterName, ketmo::text::kJpegFilterPattern},
                      {ketmo::text::kBitmapFilterName, ketmo::text::kBitmapFilterPattern}};
   request.filterIndex = 1;
-  request.proposedName = ketmo::JoinPath(proposed);
+  request.proposedName = ketmo::WithExtension(m_title, ".png");
   request.filterExtensions = {".png", ".jpg", ".bmp"};
   const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
   if (!chosen.accepted) return;
   if (chosen.filterIndex < 1 || chosen.filterIndex > 3) return;
 
   // The chosen entry, not a typed extension, decides the format.
-  ketmo::PathParts parts = ketmo::SplitPath(chosen.path);
-  parts.extension = request.filterExtensions[size_t(chosen.filterIndex) - 1];
-  std::string path = ketmo::JoinPath(parts);
+  std::string path = ketmo::WithExtension(chosen.path, request.filterExtensions[size_t(chosen.filterIndex) - 1]);
   CaptureToFile(path, width, height);
 }
 

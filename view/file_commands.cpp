@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
-#include <strings.h>
 
 #include "mesh/mesh_writers.h"
 #include "mesh/stl_reader.h"
@@ -15,10 +14,6 @@
 #include "view/ketmo_view.h"
 
 namespace {
-
-bool ExtensionIs(const std::string& extension, const char* wanted) {
-  return strcasecmp(extension.c_str(), wanted) == 0;
-}
 
 // Shows the busy pointer for as long as it lives.
 class BusyCursor {
@@ -49,15 +44,14 @@ void CKetmoView::OnFileOpen() {
 }
 
 bool CKetmoView::LoadMeshFile(const std::string& path) {
-  const ketmo::PathParts parts = ketmo::SplitPath(path);
-  const std::string title = parts.baseName + parts.extension;
+  const std::string title = ketmo::FileName(path);
 
   // Read into a fresh mesh: the one on show stays until the new one is complete.
   BusyCursor busy;
   MeshModel fresh;
   int result = 1;
-  if (ExtensionIs(parts.extension, ".stl")) result = ReadStl(path.c_str(), fresh);
-  if (ExtensionIs(parts.extension, ".wrl")) result = ReadVrml(path.c_str(), fresh);
+  if (ketmo::HasExtension(path, {".stl"})) result = ReadStl(path.c_str(), fresh);
+  if (ketmo::HasExtension(path, {".wrl"})) result = ReadVrml(path.c_str(), fresh);
   if (result != 0) {
     FreeMesh(fresh);
     QGuiApplication::restoreOverrideCursor();
@@ -73,7 +67,6 @@ bool CKetmoView::LoadMeshFile(const std::string& path) {
   UpdateStatusCounts();
   m_title = title;
   ShowNewMesh();
-  update();
   NotifyStateChanged();
   return true;
 }
@@ -90,23 +83,15 @@ void CKetmoView::OnSaveData() {
   if (!chosen.accepted) return;
 
   // The chosen type, not a typed extension, decides the format.
-  ketmo::PathParts parts = ketmo::SplitPath(chosen.path);
-  int result = 1;
-  if (chosen.filterIndex == 1) {
-    parts.extension = ".stl";
-    result = WriteStlAscii(ketmo::JoinPath(parts).c_str(), m_model);
-  } else if (chosen.filterIndex == 2) {
-    parts.extension = ".wrl";
-    result = WriteVrml(ketmo::JoinPath(parts).c_str(), m_model);
-  } else {
-    return;
-  }
+  if (chosen.filterIndex != 1 && chosen.filterIndex != 2) return;
+  const std::string path = ketmo::WithExtension(chosen.path, request.filterExtensions[size_t(chosen.filterIndex) - 1]);
+  const int result = chosen.filterIndex == 1 ? WriteStlAscii(path.c_str(), m_model) : WriteVrml(path.c_str(), m_model);
   if (result != 0) {
     ketmo::Desktop().ShowMessage(this, ketmo::text::kCannotCreateFile, ketmo::MessageIcon::Warning,
                                  ketmo::MessageButtons::Ok);
     return;
   }
-  m_title = parts.baseName + parts.extension;
+  m_title = ketmo::FileName(path);
   update();
   NotifyStateChanged();
 }

@@ -30,3 +30,21 @@ TEST(PathParts, SplitsAtTheLastSlashAndTheLastDotOfTheName) {
 }
 
 }  // namespace
+
+TEST(PathParts, ExtensionsAreReplacedAddedAndComparedWithoutLetterCase) {
+  const struct {
+    std::string path, replaced, name;
+  } cases[] = {
+      {"/data/part.stl", "/data/part.png", "part.stl"},
+      {"/data/part", "/data/part.png", "part"},
+      {"/data/v1.2/part.STL.bak", "/data/v1.2/part.STL.png", "part.STL.bak"},
+      {"part", "part.png", "part"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ketmo::WithExtension(c.path, ".png"), c.replaced) << c.path;
+    EXPECT_EQ(ketmo::FileName(c.path), c.name) << c.path;
+  }
+  EXPECT_TRUE(ketmo::HasExtension("/a/b.Wrl", {".stl", ".wrl"}));
+  EXPECT_FALSE(ketmo::HasExtension("/a.wrl/b", {".wrl"}));
+  EXPECT_FALSE(ketmo::HasExtension("/a/b.stl.bak", {".stl"}));
+}
