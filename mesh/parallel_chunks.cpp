@@ -14,6 +14,10 @@ std::vector<uint64_t> ChunkStarts(uint64_t size, uint64_t chunkBytes) {
   return starts;
 }
 
+uint64_t ChunkBytes(const std::vector<uint64_t>& starts, size_t i, uint64_t size) {
+  return std::min(starts[i + 1], size) - std::min(starts[i], size);
+}
+
 void RunParallel(size_t count, const std::function<void(size_t)>& work) {
   std::atomic<size_t> next{0};
   auto worker = [&] {

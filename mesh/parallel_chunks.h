@@ -10,6 +10,8 @@ namespace ketmo {
 // Byte ranges [starts[i], starts[i + 1]) that cut a file of `size` bytes into
 // pieces of roughly `chunkBytes`; a small file is one range.
 std::vector<uint64_t> ChunkStarts(uint64_t size, uint64_t chunkBytes);
+// The bytes of range i of those ranges in a file of `size` bytes.
+uint64_t ChunkBytes(const std::vector<uint64_t>& starts, size_t i, uint64_t size);
 
 // Runs work(i) for every i in [0, count) on the machine's cores (the calling
 // thread included); returns when all are done.

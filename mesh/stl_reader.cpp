@@ -9,12 +9,15 @@
 
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
+#include "mesh/read_observer.h"
 #include "mesh/read_only_file.h"
 #include "mesh/split_line.h"
 #include "mesh/text_line_reader.h"
 
 namespace {
 
+using ketmo::ProgressMeter;
+using ketmo::ReadOnlyFile;
 using ketmo::TextLineReader;
 
 constexpr size_t kStlPieceLimit = 4999;
@@ -197,19 +200,18 @@ bool ReadRecords(const ketmo::ReadOnlyFile& file, uint64_t first, uint64_t count
   return true;
 }
 
-}  // namespace
 
-int ReadStlAscii(const char* path, MeshModel& model) {
-  ketmo::ReadOnlyFile file(path);
-  if (!file.IsOpen()) return 1;
-
+int ReadAscii(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter) {
   // First pass: count lines and facets, chunk by chunk.
   const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
   const size_t chunks = starts.size() - 1;
   std::vector<ChunkSummary> summaries(chunks);
   ketmo::RunParallel(chunks, [&](size_t i) {
+    if (meter.Stopped()) return;
     summaries[i] = SummarizeChunk(file.Descriptor(), starts[i], starts[i + 1]);
+    meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
+  if (meter.Stopped()) return kReadCancelled;
 
   std::vector<ChunkPlan> plans(chunks);
   uint64_t lines = 0;
@@ -238,9 +240,14 @@ int ReadStlAscii(const char* path, MeshModel& model) {
   // Second pass: store every chunk's vertices in place.
   std::atomic<bool> consistent{true};
   ketmo::RunParallel(chunks, [&](size_t i) {
-    if (!plans[i].used || !consistent) return;
+    if (!plans[i].used || !consistent || meter.Stopped()) return;
     if (!StoreChunk(file.Descriptor(), starts[i], starts[i + 1], plans[i], facets, model)) consistent = false;
+    meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
+  if (meter.Stopped()) {
+    FreeMesh(model);
+    return kReadCancelled;
+  }
   if (!consistent) return Fail(model);
 
   model.nodeCount = int32_t(3 * facets);
@@ -248,9 +255,7 @@ int ReadStlAscii(const char* path, MeshModel& model) {
   return 0;
 }
 
-int ReadStlBinary(const char* path, MeshModel& model) {
-  ketmo::ReadOnlyFile file(path);
-  if (!file.IsOpen()) return 1;
+int ReadBinary(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter) {
   unsigned char header[kHeaderBytes];
   if (!file.ReadAt(0, header, sizeof header)) return 1;
   const uint64_t count = LoadUint32(header + 80);
@@ -263,9 +268,16 @@ int ReadStlBinary(const char* path, MeshModel& model) {
   const size_t chunks = size_t((count + recordsPerChunk - 1) / recordsPerChunk);
   std::atomic<bool> ok{true};
   ketmo::RunParallel(chunks, [&](size_t i) {
+    if (!ok || meter.Stopped()) return;
     const uint64_t first = i * recordsPerChunk;
-    if (ok && !ReadRecords(file, first, std::min(recordsPerChunk, count - first), model)) ok = false;
+    const uint64_t records = std::min(recordsPerChunk, count - first);
+    if (!ReadRecords(file, first, records, model)) ok = false;
+    meter.Advance(records * kRecordBytes + (i == 0 ? kHeaderBytes : 0));
   });
+  if (meter.Stopped()) {
+    FreeMesh(model);
+    return kReadCancelled;
+  }
   if (!ok) return Fail(model);
 
   model.nodeCount = int32_t(3 * count);
@@ -273,8 +285,29 @@ int ReadStlBinary(const char* path, MeshModel& model) {
   return 0;
 }
 
-int ReadStl(const char* path, MeshModel& model) {
-  const int result = ReadStlAscii(path, model);
-  if (result == 2) return ReadStlBinary(path, model);
+}  // namespace
+
+int ReadStlAscii(const char* path, MeshModel& model) {
+  const ReadOnlyFile file(path);
+  if (!file.IsOpen()) return 1;
+  ProgressMeter unobserved(nullptr, file.Size());
+  return ReadAscii(file, model, unobserved);
+}
+
+int ReadStlBinary(const char* path, MeshModel& model) {
+  const ReadOnlyFile file(path);
+  if (!file.IsOpen()) return 1;
+  ProgressMeter unobserved(nullptr, file.Size());
+  return ReadBinary(file, model, unobserved);
+}
+
+int ReadStl(const char* path, MeshModel& model, ReadObserver* observer) {
+  const ReadOnlyFile file(path);
+  if (!file.IsOpen()) return 1;
+  // Two passes over the file either way: the text pass, then the text file's
+  // second pass or the binary read.
+  ProgressMeter meter(observer, 2 * file.Size());
+  const int result = ReadAscii(file, model, meter);
+  if (result == 2) return ReadBinary(file, model, meter);
   return result;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "mesh/mesh_model.h"
+#include "mesh/read_observer.h"
 
 // STL files: ASCII first; a file that holds no ASCII facet is read as binary.
 // Every facet gets three nodes of its own, in file order. Results: 0 loaded,
-// 1 failure (the model is then empty), 2 (ASCII pass only) read it as binary.
+// 1 failure (the model is then empty), 2 (ASCII pass only) read it as binary,
+// kReadCancelled when the observer stopped the read (the model is then empty).
 
-int ReadStl(const char* path, MeshModel& model);
+int ReadStl(const char* path, MeshModel& model, ReadObserver* observer = nullptr);
 int ReadStlAscii(const char* path, MeshModel& model);
 int ReadStlBinary(const char* path, MeshModel& model);

@@ -6,6 +6,7 @@
 
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
+#include "mesh/read_observer.h"
 #include "mesh/read_only_file.h"
 #include "mesh/split_line.h"
 #include "mesh/text_line_reader.h"
@@ -151,18 +152,23 @@ int Fail(MeshModel& model) {
   return 1;
 }
 
+
 }  // namespace
 
-int ReadVrml(const char* path, MeshModel& model) {
+int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer) {
   ketmo::ReadOnlyFile file(path);
   if (!file.IsOpen()) return 1;
+  ketmo::ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
 
   const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
   const size_t chunks = starts.size() - 1;
   std::vector<ChunkSummary> summaries(chunks);
   ketmo::RunParallel(chunks, [&](size_t i) {
+    if (meter.Stopped()) return;
     summaries[i] = SummarizeChunk(file.Descriptor(), starts[i], starts[i + 1]);
+    meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
+  if (meter.Stopped()) return kReadCancelled;
 
   std::vector<ChunkPlan> plans(chunks);
   int state = kOutside;
@@ -189,11 +195,16 @@ int ReadVrml(const char* path, MeshModel& model) {
   const int32_t nodeCount = int32_t(total.nodes);
   std::atomic<bool> ok{true};
   ketmo::RunParallel(chunks, [&](size_t i) {
-    if (!plans[i].used || !ok) return;
+    if (!plans[i].used || !ok || meter.Stopped()) return;
     if (StoreChunk(file.Descriptor(), starts[i], starts[i + 1], plans[i], nodeCount, model) != StoreResult::kStored) {
       ok = false;
     }
+    meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
+  if (meter.Stopped()) {
+    FreeMesh(model);
+    return kReadCancelled;
+  }
   if (!ok) return Fail(model);
 
   model.nodeCount = nodeCount;

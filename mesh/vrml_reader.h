@@ -1,10 +1,12 @@
 #pragma once
 
 #include "mesh/mesh_model.h"
+#include "mesh/read_observer.h"
 
 // VRML 2.0 IndexedFaceSet, read line by line in the layout the VRML writer
 // produces: one point per line after a line that begins with "point", one face
 // per line after a line that begins with "coordIndex", each block closed by a
 // line that begins with "]" or "}". Everything else is ignored.
-// 0 loaded; 1 failure, with the model empty.
-int ReadVrml(const char* path, MeshModel& model);
+// 0 loaded; 1 failure, with the model empty; kReadCancelled when the observer
+// stopped the read, with the model empty.
+int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer = nullptr);

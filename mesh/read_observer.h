@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// How a caller follows a long read and stops it. The readers call Continue from
+// their working threads, possibly from two at once, each time a piece of a few
+// megabytes is done, with the share of the whole read done so far (0 to 1).
+// Returning false asks the read to stop: the reader then returns
+// kReadCancelled with the model empty.
+class ReadObserver {
+ public:
+  virtual ~ReadObserver() = default;
+  virtual bool Continue(double doneShare) = 0;
+};
+
+constexpr int kReadCancelled = 3;
+
+namespace ketmo {
+
+// The readers' side of an observer: adds up the bytes of every pass over the
+// file and remembers a stop request, so that the remaining pieces are skipped.
+class ProgressMeter {
+ public:
+  // `totalBytes` is the work of all passes; an observer may be null.
+  ProgressMeter(ReadObserver* observer, uint64_t totalBytes)
+      : m_observer(observer), m_total(totalBytes == 0 ? 1 : totalBytes) {}
+
+  // Records a finished piece; false once the caller asked to stop.
+  bool Advance(uint64_t bytes) {
+    if (!m_observer) return true;
+    const uint64_t done = m_done.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    const double share = done >= m_total ? 1.0 : double(done) / double(m_total);
+    if (!m_observer->Continue(share)) m_stopped.store(true, std::memory_order_relaxed);
+    return !Stopped();
+  }
+
+  bool Stopped() const { return m_stopped.load(std::memory_order_relaxed); }
+
+ private:
+  ReadObserver* m_observer;
+  uint64_t m_total;
+  std::atomic<uint64_t> m_done{0};
+  std::atomic<bool> m_stopped{false};
+};
+
+}  // namespace ketmo
