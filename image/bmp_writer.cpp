@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "image/image_writers.h"
@@ -16,10 +17,7 @@ void Put32(std::vector<unsigned char>& out, uint32_t value) {
   Put16(out, value >> 16);
 }
 
-}  // namespace
-
-int WriteBmp(const char* path, const RasterImage* image) {
-  if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return 0;
+int Write(const char* path, const RasterImage* image) {
   ketmo::SafeFileWriter file(path);
   if (!file.Open()) return 0;
 
@@ -62,4 +60,15 @@ int WriteBmp(const char* path, const RasterImage* image) {
   const unsigned char trailer[2] = {0, 0};
   if (!file.Write(trailer, 2)) return 0;
   return file.Commit() ? 1 : 0;
+}
+
+}  // namespace
+
+int WriteBmp(const char* path, const RasterImage* image) {
+  if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return 0;
+  try {
+    return Write(path, image);
+  } catch (const std::bad_alloc&) {
+    return 0;  // the rows and the temporary file went with the unwinding
+  }
 }

@@ -3,6 +3,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <new>
 #include <vector>
 
 #include "image/image_writers.h"
@@ -22,10 +23,14 @@ void JumpBack(j_common_ptr info) {
   std::longjmp(manager->recovery, 1);
 }
 
-bool Compress(jpeg_compress_struct& info, FILE* stream, const RasterImage& image, int quality,
-              std::vector<JSAMPLE>& row) {
-  JumpingErrorManager* manager = reinterpret_cast<JumpingErrorManager*>(info.err);
-  if (setjmp(manager->recovery)) return false;
+// Creates the compressor and writes the picture. The recovery point comes
+// before the first library call: creating the compressor fails too when its
+// memory cannot be had. Nothing here may need destroying when the library
+// jumps back, so the caller owns every C++ object.
+bool Compress(jpeg_compress_struct& info, JumpingErrorManager& manager, FILE* stream, const RasterImage& image,
+              int quality, std::vector<JSAMPLE>& row) {
+  if (setjmp(manager.recovery)) return false;
+  jpeg_create_compress(&info);
   jpeg_stdio_dest(&info, stream);
   const bool grey = image.channels == 1;
   info.image_width = JDIMENSION(image.width);
@@ -59,17 +64,21 @@ bool Compress(jpeg_compress_struct& info, FILE* stream, const RasterImage& image
 
 int WriteJpeg(const char* path, const RasterImage* image, int quality) {
   if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return 0;
-  std::vector<JSAMPLE> row(size_t(image->width) * 3, 0);
-  ketmo::SafeFileWriter file(path);
-  if (!file.Open()) return 0;
+  try {
+    std::vector<JSAMPLE> row(size_t(image->width) * 3, 0);
+    ketmo::SafeFileWriter file(path);
+    if (!file.Open()) return 0;
 
-  jpeg_compress_struct info{};
-  JumpingErrorManager manager{};
-  info.err = jpeg_std_error(&manager.standard);
-  manager.standard.error_exit = &JumpBack;
-  jpeg_create_compress(&info);
-  const bool compressed = Compress(info, file.Stream(), *image, quality, row);
-  jpeg_destroy_compress(&info);
-  if (!compressed) return 0;
-  return file.Commit() ? 1 : 0;
+    jpeg_compress_struct info{};
+    JumpingErrorManager manager{};
+    info.err = jpeg_std_error(&manager.standard);
+    manager.standard.error_exit = &JumpBack;
+    // Safe after a failed creation too: it frees only what was obtained.
+    const bool compressed = Compress(info, manager, file.Stream(), *image, quality, row);
+    jpeg_destroy_compress(&info);
+    if (!compressed) return 0;
+    return file.Commit() ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;  // the row and the temporary file went with the unwinding
+  }
 }

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "image/image_writers.h"
@@ -10,27 +11,19 @@
 
 namespace {
 
-// Rows in file order (top first) of `channels` bytes per pixel.
-bool FillRows(const RasterImage& image, int channels, std::vector<png_bytep>& rows, std::vector<png_byte>& bytes) {
+// File row `r` (top first) of `channels` bytes per pixel.
+void FillRow(const RasterImage& image, int channels, int32_t r, png_bytep row) {
   const size_t width = size_t(image.width);
-  const size_t rowBytes = width * size_t(channels);
-  bytes.assign(rowBytes * size_t(image.height), 0);
-  rows.assign(size_t(image.height), nullptr);
-  for (int32_t r = 0; r < image.height; ++r) {
-    png_bytep row = bytes.data() + size_t(r) * rowBytes;
-    rows[size_t(r)] = row;
-    const unsigned char* source = image.pixels + size_t(image.height - 1 - r) * width * 4;
-    for (size_t x = 0; x < width; ++x) {
-      for (int c = 0; c < channels; ++c) row[x * size_t(channels) + size_t(c)] = source[4 * x + size_t(c)];
-    }
+  const unsigned char* source = image.pixels + size_t(image.height - 1 - r) * width * 4;
+  for (size_t x = 0; x < width; ++x) {
+    for (int c = 0; c < channels; ++c) row[x * size_t(channels) + size_t(c)] = source[4 * x + size_t(c)];
   }
-  return true;
 }
 
 // Everything after png_create_write_struct; the library's errors jump back to
 // the recovery point here, and the caller cleans up.
 bool WriteWithLibpng(png_structp png, png_infop info, FILE* stream, const char* path, const RasterImage& image,
-                     int colorType, png_bytepp rows) {
+                     int colorType, png_bytep row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, stream);
   png_set_filter(png, 0, PNG_ALL_FILTERS);
@@ -47,9 +40,32 @@ bool WriteWithLibpng(png_structp png, png_infop info, FILE* stream, const char* 
   title.text = const_cast<char*>(path);
   png_set_text(png, info, &title, 1);
   png_write_info(png, info);
-  png_write_image(png, rows);
+  // One row at a time: a copy of the whole picture would double the memory
+  // that saving a large picture needs.
+  for (int32_t r = 0; r < image.height; ++r) {
+    FillRow(image, image.channels, r, row);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   return true;
+}
+
+int Write(const char* path, const RasterImage* image, int colorType) {
+  ketmo::SafeFileWriter file(path);
+  if (!file.Open()) return 0;
+  std::vector<png_byte> row(size_t(image->width) * size_t(image->channels));
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return 0;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return 0;
+  }
+  const bool written = WriteWithLibpng(png, info, file.Stream(), path, *image, colorType, row.data());
+  png_destroy_write_struct(&png, &info);
+  if (!written) return 0;
+  return file.Commit() ? 1 : 0;
 }
 
 }  // namespace
@@ -64,22 +80,9 @@ int WritePng(const char* path, const RasterImage* image) {
   } else {
     return 0;  // no other channel count has a PNG form here
   }
-
-  ketmo::SafeFileWriter file(path);
-  if (!file.Open()) return 0;
-  std::vector<png_bytep> rows;
-  std::vector<png_byte> bytes;
-  FillRows(*image, image->channels, rows, bytes);
-
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return 0;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return 0;
+  try {
+    return Write(path, image, colorType);
+  } catch (const std::bad_alloc&) {
+    return 0;  // the rows and the temporary file went with the unwinding
   }
-  const bool written = WriteWithLibpng(png, info, file.Stream(), path, *image, colorType, rows.data());
-  png_destroy_write_struct(&png, &info);
-  if (!written) return 0;
-  return file.Commit() ? 1 : 0;
 }
