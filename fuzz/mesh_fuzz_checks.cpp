@@ -1,0 +1,234 @@
+#include "fuzz/mesh_fuzz_checks.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_input_file.h"
+#include "mesh/mesh_model.h"
+#include "mesh/mesh_writers.h"
+#include "mesh/number_text.h"
+#include "mesh/parallel_chunks.h"
+#include "mesh/stl_reader.h"
+#include "mesh/vrml_reader.h"
+
+namespace ketmo::fuzz {
+namespace {
+
+using Reader = int (*)(const char*, MeshModel&);
+
+// Plain calls, so that arguments the readers may take beyond these keep their defaults.
+int ReadStlFile(const char* path, MeshModel& model) { return ReadStl(path, model); }
+int ReadVrmlFile(const char* path, MeshModel& model) { return ReadVrml(path, model); }
+
+// Frees the model on every way out of a check.
+struct OwnedModel {
+  MeshModel model;
+  ~OwnedModel() { FreeMesh(model); }
+};
+
+FuzzInputFile& InputFile() {
+  static FuzzInputFile file;
+  return file;
+}
+
+// The chunk size stays changed only for the read it is meant for.
+int ReadWithChunks(Reader read, const char* path, uint64_t chunkBytes, MeshModel& model) {
+  SetTextChunkBytesForTesting(chunkBytes);
+  const int result = read(path, model);
+  SetTextChunkBytesForTesting(0);
+  return result;
+}
+
+std::string Describe(const char* what, int64_t got, int64_t expected) {
+  return std::string(what) + ": " + std::to_string(got) + " where " + std::to_string(expected) + " was expected";
+}
+
+// What every reader promises about the model it leaves.
+std::string CheckModel(int result, const MeshModel& m, bool stl) {
+  if (result == 1) {
+    if (m.nodeCount != 0 || m.elementCount != 0) return "a failed read left counts behind";
+    if (m.nodes || m.elements) return "a failed read left storage behind";
+    return "";
+  }
+  if (result != 0) return Describe("result", result, 0);
+  if (m.nodeCount < 0 || m.elementCount < 0) return "a negative count";
+  if (m.nodeCount > m.nodeCapacity) return Describe("node count beyond capacity", m.nodeCount, m.nodeCapacity);
+  if (m.elementCount > m.elementCapacity) {
+    return Describe("element count beyond capacity", m.elementCount, m.elementCapacity);
+  }
+  if ((m.nodeCount > 0 && !m.nodes) || (m.elementCount > 0 && !m.elements)) return "counts without storage";
+  if (stl && int64_t(m.nodeCount) != 3 * int64_t(m.elementCount)) {
+    return Describe("STL node count", m.nodeCount, 3 * int64_t(m.elementCount));
+  }
+  for (int32_t e = 0; e < m.elementCount; ++e) {
+    const MeshElement& element = m.elements[e];
+    if (element.cornerCount != 3 && (stl || element.cornerCount != 4)) {
+      return Describe("corner count of an element", element.cornerCount, 3);
+    }
+    for (int c = 0; c < element.cornerCount; ++c) {
+      const int32_t index = element.indices[c];
+      if (index < 0 || index >= m.nodeCount) return Describe("an index outside the nodes", index, 0);
+      if (stl && index != 3 * e + c) return Describe("STL facet corner", index, 3 * int64_t(e) + c);
+    }
+  }
+  return "";
+}
+
+// Chunk borders must not change what is read: same result, same bits.
+std::string CompareModels(int resultA, const MeshModel& a, int resultB, const MeshModel& b) {
+  if (resultA != resultB) return Describe("result with tiny chunks", resultA, resultB);
+  if (a.nodeCount != b.nodeCount) return Describe("node count with tiny chunks", a.nodeCount, b.nodeCount);
+  if (a.elementCount != b.elementCount) {
+    return Describe("element count with tiny chunks", a.elementCount, b.elementCount);
+  }
+  if (a.nodeCount > 0 && std::memcmp(a.nodes, b.nodes, size_t(a.nodeCount) * sizeof(MeshNode)) != 0) {
+    return "nodes differ with tiny chunks";
+  }
+  if (a.elementCount > 0 &&
+      std::memcmp(a.elements, b.elements, size_t(a.elementCount) * sizeof(MeshElement)) != 0) {
+    return "elements differ with tiny chunks";
+  }
+  return "";
+}
+
+// Reads the input once with the chunk size it chose and checks the model;
+// with a tiny chunk size, once more with the default for comparison.
+std::string ReadAndCheck(Reader read, bool stl, const uint8_t* data, size_t size, OwnedModel& out,
+                         int& result) {
+  result = 1;
+  if (size == 0) return "";
+  const InputOptions options = DecodeOptions(data[0]);
+  FuzzInputFile& file = InputFile();
+  if (!file.Replace(data + 1, size - 1)) return "the input file could not be written";
+  result = ReadWithChunks(read, file.Path(), options.chunkBytes, out.model);
+  std::string problem = CheckModel(result, out.model, stl);
+  if (!problem.empty() || options.chunkBytes == 0) return problem;
+  OwnedModel plain;
+  const int plainResult = read(file.Path(), plain.model);
+  return CompareModels(result, out.model, plainResult, plain.model);
+}
+
+bool SameToSevenDigits(double a, double b) {
+  char textA[kMaxExpText];
+  char textB[kMaxExpText];
+  const char* endA = FormatExp6(textA, a);
+  const char* endB = FormatExp6(textB, b);
+  return endA - textA == endB - textB && std::memcmp(textA, textB, size_t(endA - textA)) == 0;
+}
+
+std::string CompareNode(const MeshNode& read, const MeshNode& written, int64_t position) {
+  if (SameToSevenDigits(read.x, written.x) && SameToSevenDigits(read.y, written.y) &&
+      SameToSevenDigits(read.z, written.z)) {
+    return "";
+  }
+  char text[3 * kMaxExpText + 200];
+  char* out = text;
+  out += std::snprintf(out, 100, "node %lld read back as ", static_cast<long long>(position));
+  for (double v : {read.x, read.y, read.z, written.x, written.y, written.z}) {
+    out = FormatExp6(out, v);
+    *out++ = ' ';
+  }
+  *out = '\0';
+  return std::string(text) + "(read, written)";
+}
+
+// Removes a written file however the check ends.
+struct ScratchFile {
+  std::string path;
+  explicit ScratchFile(const char* extension) : path(ScratchPath(extension)) {}
+  ~ScratchFile() { unlink(path.c_str()); }
+};
+
+std::string StlRoundTrip(const MeshModel& model) {
+  // The facets the writer makes: a quadrilateral becomes (c0, c1, c2) and (c0, c2, c3).
+  std::vector<MeshNode> corners;
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const MeshElement& element = model.elements[e];
+    const int32_t* i = element.indices;
+    for (int32_t c : {i[0], i[1], i[2]}) corners.push_back(model.nodes[c]);
+    if (element.cornerCount == 4) {
+      for (int32_t c : {i[0], i[2], i[3]}) corners.push_back(model.nodes[c]);
+    }
+  }
+  ScratchFile file(".stl");
+  if (WriteStlAscii(file.path.c_str(), model) != 0) return "";
+  OwnedModel back;
+  const int result = ReadStl(file.path.c_str(), back.model);
+  std::string problem = CheckModel(result, back.model, true);
+  if (!problem.empty()) return "STL read back: " + problem;
+  // A file without facets is not an STL file the reader accepts.
+  if (corners.empty()) return result == 1 ? "" : "an STL file without facets was read";
+  if (result != 0) return "the written STL file was not read back";
+  if (int64_t(back.model.nodeCount) != int64_t(corners.size())) {
+    return Describe("STL corners read back", back.model.nodeCount, int64_t(corners.size()));
+  }
+  for (size_t n = 0; n < corners.size(); ++n) {
+    problem = CompareNode(back.model.nodes[n], corners[n], int64_t(n));
+    if (!problem.empty()) return "STL " + problem;
+  }
+  return "";
+}
+
+std::string VrmlRoundTrip(const MeshModel& model) {
+  ScratchFile file(".wrl");
+  if (WriteVrml(file.path.c_str(), model) != 0) return "";
+  OwnedModel back;
+  const int result = ReadVrml(file.path.c_str(), back.model);
+  std::string problem = CheckModel(result, back.model, false);
+  if (!problem.empty()) return "VRML read back: " + problem;
+  if (result != 0) return "the written VRML file was not read back";
+  const MeshModel& m = back.model;
+  if (m.nodeCount != model.nodeCount) return Describe("VRML nodes read back", m.nodeCount, model.nodeCount);
+  if (m.elementCount != model.elementCount) {
+    return Describe("VRML elements read back", m.elementCount, model.elementCount);
+  }
+  for (int32_t e = 0; e < m.elementCount; ++e) {
+    const MeshElement& a = m.elements[e];
+    const MeshElement& b = model.elements[e];
+    if (a.cornerCount != b.cornerCount || std::memcmp(a.indices, b.indices, sizeof(int32_t) * size_t(a.cornerCount)) != 0) {
+      return "VRML element " + std::to_string(e) + " read back with other corners";
+    }
+  }
+  for (int32_t n = 0; n < m.nodeCount; ++n) {
+    problem = CompareNode(m.nodes[n], model.nodes[n], n);
+    if (!problem.empty()) return "VRML " + problem;
+  }
+  return "";
+}
+
+}  // namespace
+
+InputOptions DecodeOptions(uint8_t byte) {
+  InputOptions options{0, (byte & 1) != 0};
+  if (byte >= 0xE0) options.chunkBytes = 1 + ((byte >> 1) & 15);
+  return options;
+}
+
+std::string CheckStlReader(const uint8_t* data, size_t size) {
+  OwnedModel model;
+  int result;
+  return ReadAndCheck(&ReadStlFile, true, data, size, model, result);
+}
+
+std::string CheckVrmlReader(const uint8_t* data, size_t size) {
+  OwnedModel model;
+  int result;
+  return ReadAndCheck(&ReadVrmlFile, false, data, size, model, result);
+}
+
+std::string CheckRoundTrip(const uint8_t* data, size_t size) {
+  if (size == 0) return "";
+  const bool vrml = DecodeOptions(data[0]).vrml;
+  OwnedModel model;
+  int result;
+  std::string problem = ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);
+  if (!problem.empty() || result != 0) return problem;
+  problem = StlRoundTrip(model.model);
+  if (!problem.empty()) return problem;
+  return VrmlRoundTrip(model.model);
+}
+
+}  // namespace ketmo::fuzz

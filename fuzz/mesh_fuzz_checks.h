@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What the fuzz targets check for one input. The same checks replay the stored
+// inputs in the normal test suite. Each returns an empty string when the input
+// passed, otherwise what went wrong.
+//
+// The first byte of an input is not file content: it chooses how the file is
+// read (see DecodeOptions); the rest is the file.
+
+namespace ketmo::fuzz {
+
+struct InputOptions {
+  uint64_t chunkBytes;  // text chunk size for the first read; 0 for the readers' default
+  bool vrml;            // the round trip reads the file as VRML rather than STL
+};
+
+// Bit 0 picks the format of the round trip. Most values keep the default chunk
+// size; from 0xE0 up, bits 1 to 4 give a tiny one (1 to 16 bytes), so that chunk
+// borders fall everywhere and both threads take part.
+InputOptions DecodeOptions(uint8_t byte);
+
+// ReadStl: the result, the model it leaves, and the same model whatever the
+// chunk size.
+std::string CheckStlReader(const uint8_t* data, size_t size);
+
+// ReadVrml: the same checks, and every index inside the node array.
+std::string CheckVrmlReader(const uint8_t* data, size_t size);
+
+// A mesh read from the input is written with WriteStlAscii and with WriteVrml
+// and read back: the same counts, corners and coordinates to seven significant
+// digits, unless a writer reports a failure.
+std::string CheckRoundTrip(const uint8_t* data, size_t size);
+
+}  // namespace ketmo::fuzz
