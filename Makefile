@@ -1,13 +1,16 @@
 # Ketmo: build, test, run and benchmark.
 BUILD_DIR ?= build
 SANITIZE_BUILD_DIR ?= build-sanitize
+TSAN_BUILD_DIR ?= build-tsan
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 600
 BENCH_BUILD_DIR ?= build-bench
 PACKAGE_BUILD_DIR ?= build-package
 PREFIX ?= /usr/local
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize run bench install package clean
+.PHONY: all deps build test test-sanitize test-tsan fuzz run bench install package clean
 
 all: build
 
@@ -26,6 +29,20 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DKETMO_SANITIZE=ON -DKETMO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD_DIR) -j$(JOBS)
 	cd $(SANITIZE_BUILD_DIR) && ../scripts/run-tests -j$(JOBS)
+
+# The mesh tests (the readers use every core) built with ThreadSanitizer.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETMO_TSAN=ON -DKETMO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD_DIR) -j$(JOBS) --target ketmo_mesh_tests
+	cd $(TSAN_BUILD_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" tests/mesh/ketmo_mesh_tests
+
+# Fuzzes the mesh readers and the write-and-read-back round trip with libFuzzer,
+# FUZZ_SECONDS per target, two targets at a time (fuzz/run-fuzzers).
+fuzz:
+	scripts/install-deps --fuzz
+	cmake -S fuzz -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD_DIR) -j$(JOBS)
+	fuzz/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 # Starts the program on the sample mesh (under a virtual display when there is none).
 RUN_FILE ?= samples/pawn.wrl
