@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "view/view_types.h"
+
+class CChildFrame;
+class CMainFrame;
+
+// What the user should see of each work area, kept by the randomized run
+// beside the program and updated from what each action is meant to do.
+struct AreaShadow {
+  int document = 0;     // work areas opened by New window share their document
+  int order = 0;        // creation order
+  std::string title = "newfile";
+  int32_t nodes = 0;
+  int32_t elements = 0;
+  int32_t displayMode = FacesOneSidedWire;
+  int32_t editMode = EditNone;
+  // The edits that undo and redo can walk through, oldest first.
+  enum Edit { Flip, Delete };
+  std::vector<Edit> done;
+  std::vector<Edit> undone;
+};
+
+struct WorldShadow {
+  std::map<const CChildFrame*, AreaShadow> areas;
+  int nextDocument = 1;
+  int nextOrder = 1;
+  // The count panes keep what the last active work area wrote once no work area is left.
+  std::string nodesPane = "節点：00000000";
+  std::string elementsPane = "要素：00000000";
+  bool toolBarShown = true;
+  bool statusBarShown = true;
+};
+
+// The texts of the count panes as the status bar shows them: the count with
+// at least eight digits.
+std::string NodesPaneText(int32_t count);
+std::string ElementsPaneText(int32_t count);
+
+// Every rule that holds between user actions; an empty string when all hold,
+// otherwise one line per broken rule.
+std::string CheckInvariants(const CMainFrame& frame, const WorldShadow& world);
