@@ -1,6 +1,7 @@
 #include "mesh/mesh_writers.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "mesh/number_text.h"
@@ -75,9 +76,7 @@ int Finish(ketmo::SafeFileWriter& file, TextSink& sink) {
   return file.Commit() ? 0 : 1;
 }
 
-}  // namespace
-
-int WriteStlAscii(const char* path, const MeshModel& model) {
+int WriteStlText(const char* path, const MeshModel& model) {
   ketmo::SafeFileWriter file(path);
   if (!file.Open()) return 1;
   TextSink sink(file);
@@ -94,7 +93,7 @@ int WriteStlAscii(const char* path, const MeshModel& model) {
   return Finish(file, sink);
 }
 
-int WriteVrml(const char* path, const MeshModel& model) {
+int WriteVrmlText(const char* path, const MeshModel& model) {
   ketmo::SafeFileWriter file(path);
   if (!file.Open()) return 1;
   TextSink sink(file);
@@ -129,3 +128,22 @@ int WriteVrml(const char* path, const MeshModel& model) {
   sink.Append("    ]\r\n    solid FALSE\r\n  }\r\n}\r\n");
   return Finish(file, sink);
 }
+
+// Runs a writer so that running out of memory is one more failed save: the
+// output block and the temporary file go with the unwinding.
+template <typename Writer>
+int FailingOnExhaustedMemory(Writer write, const char* path, const MeshModel& model) {
+  try {
+    return write(path, model);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+}
+
+}  // namespace
+
+int WriteStlAscii(const char* path, const MeshModel& model) {
+  return FailingOnExhaustedMemory(&WriteStlText, path, model);
+}
+
+int WriteVrml(const char* path, const MeshModel& model) { return FailingOnExhaustedMemory(&WriteVrmlText, path, model); }

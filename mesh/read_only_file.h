@@ -10,12 +10,25 @@
 
 namespace ketmo {
 
-// An open file descriptor for reading, closed with its owner.
+// An open file descriptor for reading, closed with its owner. Only a regular
+// file opens: a folder, a pipe or a device is refused at once, since a mesh
+// is read by its recorded size and a pipe or device has none (and opening a
+// FIFO would wait for a writer).
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const char* path) : m_fd(path ? open(path, O_RDONLY | O_CLOEXEC) : -1) {
+  explicit ReadOnlyFile(const char* path) {
+    if (!path) return;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return;
     struct stat info {};
-    if (m_fd >= 0 && fstat(m_fd, &info) == 0) m_size = uint64_t(info.st_size);
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      close(fd);
+      return;
+    }
+    m_fd = fd;
+    m_size = uint64_t(info.st_size);
   }
   ~ReadOnlyFile() {
     if (m_fd >= 0) close(m_fd);
@@ -27,7 +40,8 @@ class ReadOnlyFile {
   int Descriptor() const { return m_fd; }
   uint64_t Size() const { return m_size; }
 
-  // Reads exactly `size` bytes at `offset`; false on an error or a short file.
+  // Reads exactly `size` bytes at `offset`; false on an error or a short file,
+  // such as one cut shorter than its recorded size while it is read.
   bool ReadAt(uint64_t offset, void* data, size_t size) const {
     char* out = static_cast<char*>(data);
     while (size > 0) {
@@ -42,7 +56,7 @@ class ReadOnlyFile {
   }
 
  private:
-  int m_fd;
+  int m_fd = -1;
   uint64_t m_size = 0;
 };
 
