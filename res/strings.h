@@ -19,6 +19,8 @@ inline constexpr const char kElementsFormat[] = "要素：%08d";
 // Messages.
 inline constexpr const char kOutOfMemory[] = "ﾒﾓﾘｰ不足です";
 inline constexpr const char kLoadFailed[] = "ﾌｧｲﾙを読み込むことが出来ませんでした";
+// The message pane while a long read goes on, with the share done in percent.
+inline constexpr const char kReadingFormat[] = "読み込み中... %d%%";
 inline constexpr const char kCannotCreateFile[] = "ﾌｧｲﾙを作成することが出来ません。";
 // Element editing.
 inline constexpr const char kFlipQuestion[] = "反転しますか？";

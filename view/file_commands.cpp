@@ -12,6 +12,7 @@
 #include "platform/status_bar.h"
 #include "res/strings.h"
 #include "view/ketmo_view.h"
+#include "view/read_with_progress.h"
 
 namespace {
 
@@ -50,8 +51,13 @@ bool CKetmoView::LoadMeshFile(const std::string& path) {
   BusyCursor busy;
   MeshModel fresh;
   int result = 1;
-  if (ketmo::HasExtension(path, {".stl"})) result = ReadStl(path.c_str(), fresh);
-  if (ketmo::HasExtension(path, {".wrl"})) result = ReadVrml(path.c_str(), fresh);
+  if (ketmo::HasExtension(path, {".stl"})) {
+    result = ketmo::ReadWithProgress([&](ReadObserver* observer) { return ReadStl(path.c_str(), fresh, observer); });
+  } else if (ketmo::HasExtension(path, {".wrl"})) {
+    result = ketmo::ReadWithProgress([&](ReadObserver* observer) { return ReadVrml(path.c_str(), fresh, observer); });
+  }
+  // A read the user stopped leaves everything as it was, without a message.
+  if (result == kReadCancelled) return false;
   if (result != 0) {
     FreeMesh(fresh);
     QGuiApplication::restoreOverrideCursor();

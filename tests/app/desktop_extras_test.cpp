@@ -1,12 +1,17 @@
 // What a Linux desktop program is expected to do beyond its menus: files
-// dropped on the window open, and edits are undone and redone from the keyboard.
+// dropped on the window open, edits are undone and redone from the keyboard,
+// and a long read shows its progress and can be stopped.
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
+#include <thread>
 
 #include "app_fixture.h"
 #include "res/commands.h"
+#include "view/read_with_progress.h"
 
 namespace {
 
@@ -123,4 +128,52 @@ TEST_F(DesktopExtrasTest, UndoAndRedoWalkBackAndForthThroughFlipsAndDeletions) {
   Open(WriteSquare("fresh.wrl", true));
   EXPECT_FALSE(view->UndoEdit());
   EXPECT_EQ(view->m_model.elementCount, 1);
+}
+
+TEST_F(DesktopExtrasTest, ALongReadShowsItsProgressAndEscapeStopsItLeavingTheWorkAreaAsItWas) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("square.wrl", true));
+  CKetmoView* view = ActiveView();
+  const std::string big = WriteSquare("big.stl", false);
+
+  // The read stands still at 42% until it is asked to stop, as a long one would.
+  ketmo::SetProgressDelayForTesting(0);
+  ketmo::SetBeforeReadForTesting([](ReadObserver& observer) {
+    for (int waited = 0; waited < 20000 && observer.Continue(0.42); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  QString shownWhileReading;
+  bool triedToClose = false;
+  QTimer::singleShot(300, [&] {
+    shownWhileReading = g_pStatusBar->MessageText();
+    // Input is held back meanwhile: the window does not close.
+    triedToClose = true;
+    frame->close();
+    Key(Qt::Key_Escape, Qt::NoModifier);
+  });
+  Open(big);
+  ketmo::SetBeforeReadForTesting(nullptr);
+
+  EXPECT_EQ(shownWhileReading, "読み込み中... 42%");
+  EXPECT_TRUE(triedToClose);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(desktop.MessageTexts().empty());
+  EXPECT_EQ(g_pStatusBar->MessageText(), "ﾚﾃﾞｨ");
+  EXPECT_EQ(ActiveView(), view);
+  EXPECT_EQ(view->m_title, "square.wrl");
+  EXPECT_EQ(view->m_model.nodeCount, 4);
+  EXPECT_EQ(view->m_model.elementCount, 1);
+  EXPECT_EQ(Pane(ID_INDICATOR_NODES), "節点：00000004");
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS), "要素：00000001");
+  QTRY_COMPARE(frame->ActiveChild()->windowTitle(), QString("square.wrl"));
+
+  // A read that is let run ends as a quick one does.
+  Open(big);
+  ketmo::SetProgressDelayForTesting(-1);
+  EXPECT_EQ(view->m_title, "big.stl");
+  EXPECT_EQ(view->m_model.elementCount, 2);
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS), "要素：00000002");
+  EXPECT_EQ(g_pStatusBar->MessageText(), "ﾚﾃﾞｨ");
+  EXPECT_TRUE(desktop.MessageTexts().empty());
 }
