@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "mesh/mesh_writers.h"
@@ -8,6 +11,7 @@
 #include "mesh/vrml_reader.h"
 #include "mesh_test_support.h"
 #include "support/file_size_limit.h"
+#include "support/without_privileges.h"
 
 namespace {
 
@@ -157,6 +161,34 @@ TEST_F(MeshWritersTest, AFailedWriteReportsFailureAndKeepsTheOldFile) {
 
     EXPECT_EQ(write("/dev/full", m_small.model), 1);
     EXPECT_EQ(write(m_dir.File("no/such/folder/x").c_str(), m_small.model), 1);
+  }
+}
+
+// Saved by a process that holds no rights beyond the permission bits.
+TEST_F(MeshWritersTest, ProtectedFilesAndFoldersKeepWhatIsThere) {
+  using Writer = int (*)(const char*, const MeshModel&);
+  for (Writer write : {Writer(&WriteStlAscii), Writer(&WriteVrml)}) {
+    for (const bool fileThere : {true, false}) {
+      SCOPED_TRACE(fileThere ? "write-protected file in a writable folder" : "new file in a protected folder");
+      TempDir dir;
+      chmod(dir.Path().c_str(), 0755);
+      const std::string folder = dir.File("folder");
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+      const std::string path = folder + "/mesh.dat";
+      if (fileThere) {
+        dir.Write("folder/mesh.dat", "the old content");
+        chmod(path.c_str(), 0444);
+        ASSERT_TRUE(WithoutPrivileges::Give(path));
+        ASSERT_TRUE(WithoutPrivileges::Give(folder));
+      }
+      const int result = WithoutPrivileges::Run([&] { return write(path.c_str(), m_small.model); });
+      KETMO_SKIP_IF_CANNOT_DROP(result);
+      EXPECT_EQ(result, 1);
+      if (fileThere) {
+        EXPECT_EQ(ReadFileBytes(path), "the old content");
+      }
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), fileThere ? 1 : 0);
+    }
   }
 }
 
