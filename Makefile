@@ -6,11 +6,12 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 BENCH_BUILD_DIR ?= build-bench
 PACKAGE_BUILD_DIR ?= build-package
+SOAK_BUILD_DIR ?= build-soak
 PREFIX ?= /usr/local
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize test-tsan fuzz run bench install package clean
+.PHONY: all deps build test test-sanitize test-tsan fuzz run bench install package clean soak
 
 all: build
 
@@ -43,6 +44,14 @@ fuzz:
 	cmake -S fuzz -B $(FUZZ_BUILD_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD_DIR) -j$(JOBS)
 	fuzz/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
+# Long runs in an optimised build: the randomized run of user actions
+# (KETMO_RANDOM_STEPS, default 100000; KETMO_RANDOM_SEED, default the time),
+# repeated opening of a 1M-facet mesh, and out of memory under a limit.
+soak: deps
+	cmake -S . -B $(SOAK_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKETMO_BUILD_BENCH=OFF -DKETMO_BUILD_SOAK=ON $(CMAKE_FLAGS)
+	cmake --build $(SOAK_BUILD_DIR) -j$(JOBS) --target ketmo ketmo_app_tests ketmo_soak_tests ketmo_write_torus_stl
+	cd $(SOAK_BUILD_DIR) && ../tests/soak/run-soak
 
 # Starts the program on the sample mesh (under a virtual display when there is none).
 RUN_FILE ?= samples/pawn.wrl

@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/path_parts.h"
 #include "platform/real_desktop.h"
@@ -50,6 +53,12 @@ DesktopServices* SetDesktopServices(DesktopServices* services) {
 
 MessageAnswer RealDesktop::ShowMessage(QWidget* owner, const std::string& text, MessageIcon icon,
                                        MessageButtons buttons) {
+  // For scripts that drive the program from outside: the text of every box
+  // on standard error, since a window's caption is all the display tells them.
+  if (const char* log = std::getenv("KETMO_LOG_MESSAGES"); log && std::strcmp(log, "1") == 0) {
+    std::fprintf(stderr, "ketmo: message: %s\n", text.c_str());
+    std::fflush(stderr);
+  }
   QMessageBox box(owner ? owner : QApplication::activeWindow());
   box.setWindowTitle(QString::fromUtf8(text::kAppTitle));
   box.setText(QString::fromUtf8(text));
