@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QMdiArea>
 #include <QMenu>
@@ -233,6 +234,8 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow*) {
     CKetmoView* previous = m_activeView;
     m_activeView = view;
     view->OnActivateView(true, view, previous);
+    // A maximised work area that comes to the front would otherwise show black.
+    if (ActiveChild()->isMaximized()) QTimer::singleShot(0, view, [view] { view->RenewFramebuffer(); });
   }
   if (!view) m_activeView = nullptr;
   ShowMenu(Children().empty() ? IDR_MAINFRAME : IDR_KETMOTYPE);

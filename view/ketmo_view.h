@@ -42,6 +42,9 @@ class CKetmoView : public QOpenGLWidget {
   void BuildPickList();
   void DrawScene();
   void Redraw(bool rebuild);
+  // Makes the widget's framebuffer anew (and paints into it). The toolkit can
+  // compose a view shown again in a maximised work area black until then.
+  void RenewFramebuffer();
   void EmitBoundingBox();
   void EmitFaces(bool select);
   void EmitEdges();

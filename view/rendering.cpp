@@ -109,3 +109,11 @@ void CKetmoView::paintGL() {
   DrawScene();
   if (m_model.elementCount > 0) ReportFirstPaint();
 }
+
+void CKetmoView::RenewFramebuffer() {
+  const QSize shown = size();
+  if (!context() || shown.width() < 2) return;
+  // A change of size is what makes the framebuffer anew.
+  resize(shown.width() - 1, shown.height());
+  resize(shown);
+}

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The program as a user meets it: started with a mesh file on its command
-# line on a display of its own, it shows the mesh; in flip mode a click on the
+# The program as a user meets it: started with a mesh file named twice on its
+# command line on a display of its own, it shows the mesh in the second work
+# area and again after a switch to the first (Alt+W, 1); in flip mode a click on the
 # mesh flips what lies under it (the questions answered Yes); the wireframe
 # button changes the picture; Save image writes a PNG through the file
 # dialog; Copy offers the picture as PNG to another program (xclip); Alt+F, X
@@ -33,7 +34,7 @@ pixel() {
 is_face() { set -- $1; [ "$1" -lt 80 ] && [ "$2" -lt 80 ] && [ "$3" -gt 100 ]; }
 is_white() { [ "$1" = "255 255 255" ]; }
 
-"$ketmo" "$mesh" > "$work/out.txt" 2>&1 &
+"$ketmo" "$mesh" "$mesh" > "$work/out.txt" 2>&1 &
 pid=$!
 
 window=""
@@ -55,6 +56,17 @@ done
 [ -n "$drawn" ] || fail "the mesh is not drawn in the middle: $(pixel $mx $my)"
 # The view's lower left corner, above the status bar, shows the background.
 is_white "$(pixel $((X + 10)) $((Y + HEIGHT - 40)))" || fail "the background is not white"
+
+# The first work area, brought to the front from the window menu, shows its mesh too.
+xdotool windowfocus --sync "$window" key alt+w
+sleep 0.5
+xdotool key 1
+drawn=""
+for _ in $(seq 1 50); do
+  if is_face "$(pixel $mx $my)"; then drawn=1; break; fi
+  sleep 0.2
+done
+[ -n "$drawn" ] || fail "the first work area does not show its mesh after the switch: $(pixel $mx $my)"
 
 # Toolbar buttons, where the toolbar puts them at the top left of the window
 # (measured once from a screenshot; a miss fails below, since nothing would
@@ -137,4 +149,4 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
-echo "end-to-end: drawn, flipped, mode changed, saved, copied ($saved_size), quit with status 0"
+echo "end-to-end: drawn in both work areas, flipped, mode changed, saved, copied ($saved_size), quit with status 0"
