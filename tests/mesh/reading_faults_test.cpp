@@ -54,10 +54,15 @@ TEST(ReadingFaults, ReadOnlyFileOpensOnlyRegularFiles) {
   TempDir dir;
   const std::string fifo = dir.File("pipe.stl");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // With a writer present, a file that opens a FIFO shows it here instead of
+  // waiting for one.
+  const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
   for (const std::string& path : {dir.Path(), fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
     const ketmo::ReadOnlyFile file(path.c_str());
     EXPECT_FALSE(file.IsOpen()) << path;
   }
+  close(writer);
 
   const ketmo::ReadOnlyFile file(dir.Write("ten.stl", "0123456789").c_str());
   ASSERT_TRUE(file.IsOpen());
