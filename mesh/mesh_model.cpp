@@ -24,12 +24,12 @@ void ReleaseElements(MeshModel& model) {
   model.elementCapacity = 0;
 }
 
+}  // namespace
+
 int ReportOutOfMemory() {
   if (g_outOfMemoryHandler) g_outOfMemoryHandler(ketmo::text::kOutOfMemory);
   return 1;
 }
-
-}  // namespace
 
 MeshMessageHandler SetOutOfMemoryHandler(MeshMessageHandler handler) {
   MeshMessageHandler previous = g_outOfMemoryHandler;

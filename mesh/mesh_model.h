@@ -53,3 +53,5 @@ Vector3 FacetNormal(const MeshNode& p0, const MeshNode& p1, const MeshNode& p2);
 // show it in a message box; the default handler writes it to standard error.
 using MeshMessageHandler = void (*)(const char* text);
 MeshMessageHandler SetOutOfMemoryHandler(MeshMessageHandler handler);
+// Raises the out-of-memory message; returns 1.
+int ReportOutOfMemory();

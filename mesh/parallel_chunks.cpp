@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <thread>
 
 namespace ketmo {
@@ -20,8 +21,15 @@ uint64_t ChunkBytes(const std::vector<uint64_t>& starts, size_t i, uint64_t size
 
 void RunParallel(size_t count, const std::function<void(size_t)>& work) {
   std::atomic<size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
   auto worker = [&] {
-    for (size_t i = next++; i < count; i = next++) work(i);
+    for (size_t i = next++; i < count && !outOfMemory; i = next++) {
+      try {
+        work(i);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;  // the pieces not yet begun are skipped
+      }
+    }
   };
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t helpers = std::min(cores, count) - (count > 0 ? 1 : 0);
@@ -30,11 +38,13 @@ void RunParallel(size_t count, const std::function<void(size_t)>& work) {
     try {
       threads.emplace_back(worker);
     } catch (...) {
-      break;  // fewer threads only make it slower
+      break;  // fewer threads (no room for one, or for the list) only make it slower
     }
   }
   worker();
   for (auto& thread : threads) thread.join();
+  // Raised here, on the caller's thread, where the reader can answer it.
+  if (outOfMemory) throw std::bad_alloc();
 }
 
 }  // namespace ketmo

@@ -14,7 +14,9 @@ std::vector<uint64_t> ChunkStarts(uint64_t size, uint64_t chunkBytes);
 uint64_t ChunkBytes(const std::vector<uint64_t>& starts, size_t i, uint64_t size);
 
 // Runs work(i) for every i in [0, count) on the machine's cores (the calling
-// thread included); returns when all are done.
+// thread included); returns when all are done. When a piece runs out of memory
+// (std::bad_alloc), the pieces not yet begun are skipped and, once every thread
+// has ended, std::bad_alloc is thrown on the calling thread.
 void RunParallel(size_t count, const std::function<void(size_t)>& work);
 
 }  // namespace ketmo

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "mesh/memory_guard.h"
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_observer.h"
@@ -291,14 +292,14 @@ int ReadStlAscii(const char* path, MeshModel& model) {
   const ReadOnlyFile file(path);
   if (!file.IsOpen()) return 1;
   ProgressMeter unobserved(nullptr, file.Size());
-  return ReadAscii(file, model, unobserved);
+  return ketmo::ReadWithinMemory(model, [&] { return ReadAscii(file, model, unobserved); });
 }
 
 int ReadStlBinary(const char* path, MeshModel& model) {
   const ReadOnlyFile file(path);
   if (!file.IsOpen()) return 1;
   ProgressMeter unobserved(nullptr, file.Size());
-  return ReadBinary(file, model, unobserved);
+  return ketmo::ReadWithinMemory(model, [&] { return ReadBinary(file, model, unobserved); });
 }
 
 int ReadStl(const char* path, MeshModel& model, ReadObserver* observer) {
@@ -307,7 +308,8 @@ int ReadStl(const char* path, MeshModel& model, ReadObserver* observer) {
   // Two passes over the file either way: the text pass, then the text file's
   // second pass or the binary read.
   ProgressMeter meter(observer, 2 * file.Size());
-  const int result = ReadAscii(file, model, meter);
-  if (result == 2) return ReadBinary(file, model, meter);
-  return result;
+  return ketmo::ReadWithinMemory(model, [&] {
+    const int result = ReadAscii(file, model, meter);
+    return result == 2 ? ReadBinary(file, model, meter) : result;
+  });
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "mesh/memory_guard.h"
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_observer.h"
@@ -152,14 +153,7 @@ int Fail(MeshModel& model) {
   return 1;
 }
 
-
-}  // namespace
-
-int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer) {
-  ketmo::ReadOnlyFile file(path);
-  if (!file.IsOpen()) return 1;
-  ketmo::ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
-
+int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::ProgressMeter& meter) {
   const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
   const size_t chunks = starts.size() - 1;
   std::vector<ChunkSummary> summaries(chunks);
@@ -210,4 +204,13 @@ int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer) {
   model.nodeCount = nodeCount;
   model.elementCount = int32_t(total.elements);
   return 0;
+}
+
+}  // namespace
+
+int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer) {
+  const ketmo::ReadOnlyFile file(path);
+  if (!file.IsOpen()) return 1;
+  ketmo::ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
+  return ketmo::ReadWithinMemory(model, [&] { return ReadVrmlFile(file, model, meter); });
 }
