@@ -78,10 +78,12 @@ int CreateStagingFile() {
   return open(base && *base ? base : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
-// The owner and group of the old file, or at least the group when only that
-// may be given away; false when the file stays the saving user's.
+// Gives the file the old owner and group, or at least the group when only
+// that may be given away; true when the owner was kept.
 bool KeepOwner(int fd, const struct stat& old) {
-  return fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, uid_t(-1), old.st_gid) == 0;
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return true;
+  if (fchown(fd, uid_t(-1), old.st_gid) != 0) errno = 0;  // the file stays the saving user's
+  return false;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -145,10 +147,10 @@ bool SafeFileWriter::OpenTarget(int& fd) {
   if (fd >= 0) {
     if (exists) {
       // Owner first: changing it may clear the set-id bits that fchmod restores.
-      // Either may be refused to a process without the rights; the file is then
-      // the saving user's, as with any new file.
-      KeepOwner(fd, existing);
-      fchmod(fd, existing.st_mode & 07777);
+      // A process without the rights keeps the file as its own, as with any new
+      // file, and then set-id bits that were given for the old owner go.
+      const mode_t bits = KeepOwner(fd, existing) ? 07777 : 0777;
+      fchmod(fd, existing.st_mode & bits);
     }
     return true;
   }

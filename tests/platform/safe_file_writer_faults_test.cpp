@@ -136,6 +136,28 @@ TEST(SafeFileWriterFaults, TheReplacementKeepsOwnerGroupAndPermissionBits) {
   EXPECT_EQ(ReadFileBytes(path), "new");
 }
 
+// Another user's file, writable by all, in a folder that lets the saver
+// replace it: the replacement becomes the saver's, with the old permission
+// bits but not the set-user-id bit that was given for the old owner. (The
+// kernel drops the bit on the first write; an empty save writes nothing.)
+TEST(SafeFileWriterFaults, AReplacementThatCannotKeepTheOwnerDropsSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user, which only root can make";
+  TempDir dir;
+  chmod(dir.Path().c_str(), 0755);
+  const std::string folder = dir.File("shared");
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  const std::string path = dir.Write("shared/tool.stl", "old");
+  ASSERT_EQ(chmod(path.c_str(), 04666), 0);
+  const int result = WithoutPrivileges::Run([&] { return Save(path, "") ? 0 : 1; });
+  KETMO_SKIP_IF_CANNOT_DROP(result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFileBytes(path), "");
+  const struct stat info = StatOf(path);
+  EXPECT_EQ(info.st_uid, WithoutPrivileges::kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+}
+
 TEST(SafeFileWriterFaults, NamesUpToTheFolderLimitSaveAndLongerOnesFailCleanly) {
   TempDir dir;
   for (const size_t length : {size_t(200), size_t(234), size_t(250), size_t(255)}) {
