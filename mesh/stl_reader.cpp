@@ -91,9 +91,10 @@ struct ChunkSummary {
   bool failed = false;
 };
 
-ChunkSummary SummarizeChunk(int fd, uint64_t begin, uint64_t stop) {
+ChunkSummary SummarizeChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop) {
   ChunkSummary summary;
   TextLineReader reader(fd, kStlPieceLimit);
+  reader.ExpectFileSize(fileSize);
   reader.SetRange(begin, stop);
   const char* text;
   size_t length;
@@ -117,9 +118,10 @@ struct ChunkPlan {
 
 // Stores the vertices of one chunk; false when the file no longer reads as it
 // did in the first pass.
-bool StoreChunk(int fd, uint64_t begin, uint64_t stop, const ChunkPlan& plan, int64_t totalFacets,
-                MeshModel& model) {
+bool StoreChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop, const ChunkPlan& plan,
+                int64_t totalFacets, MeshModel& model) {
   TextLineReader reader(fd, kStlPieceLimit);
+  reader.ExpectFileSize(fileSize);
   reader.SetRange(begin, stop);
   int state = plan.entryState;
   int64_t facet = plan.firstFacet;
@@ -209,7 +211,7 @@ int ReadAscii(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter) 
   std::vector<ChunkSummary> summaries(chunks);
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (meter.Stopped()) return;
-    summaries[i] = SummarizeChunk(file.Descriptor(), starts[i], starts[i + 1]);
+    summaries[i] = SummarizeChunk(file.Descriptor(), file.Size(), starts[i], starts[i + 1]);
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
   if (meter.Stopped()) return kReadCancelled;
@@ -242,7 +244,9 @@ int ReadAscii(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter) 
   std::atomic<bool> consistent{true};
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (!plans[i].used || !consistent || meter.Stopped()) return;
-    if (!StoreChunk(file.Descriptor(), starts[i], starts[i + 1], plans[i], facets, model)) consistent = false;
+    if (!StoreChunk(file.Descriptor(), file.Size(), starts[i], starts[i + 1], plans[i], facets, model)) {
+      consistent = false;
+    }
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
   if (meter.Stopped()) {

@@ -57,7 +57,7 @@ bool TextLineReader::Fill() {
     const ssize_t got = pread(m_fd, m_buffer.get() + m_filled, m_capacity - m_filled,
                               off_t(m_bufferOffset + m_filled));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) m_failed = true;
+    if (got < 0 || (got == 0 && m_bufferOffset + m_filled < m_expectedEnd)) m_failed = true;
     if (got <= 0) {
       m_noMoreData = true;
       break;

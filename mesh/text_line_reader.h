@@ -20,6 +20,9 @@ class TextLineReader {
   TextLineReader(int fd, size_t pieceLimit, size_t blockSize = size_t{1} << 20);
 
   void SetRange(uint64_t begin, uint64_t stop);
+  // The size the file had when it was opened: input that ends before it means
+  // the file shrank while it was read, which counts as a failed read.
+  void ExpectFileSize(uint64_t size) { m_expectedEnd = size; }
 
   // The next piece, valid until the next call; false when none is left.
   bool Next(const char*& text, size_t& length);
@@ -41,6 +44,7 @@ class TextLineReader {
   size_t m_pos = 0;
   size_t m_filled = 0;
   uint64_t m_stop = UINT64_MAX;
+  uint64_t m_expectedEnd = 0;
   bool m_atLineStart = true;
   bool m_noMoreData = false;
   bool m_sawMark = false;

@@ -68,9 +68,10 @@ struct ChunkSummary {
   bool failed = false;
 };
 
-ChunkSummary SummarizeChunk(int fd, uint64_t begin, uint64_t stop) {
+ChunkSummary SummarizeChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop) {
   ChunkSummary summary;
   TextLineReader reader(fd, kVrmlPieceLimit);
+  reader.ExpectFileSize(fileSize);
   reader.SetRange(begin, stop);
   ketmo::TokenSpan fields[kTokenFields + 1];
   const char* text;
@@ -103,9 +104,10 @@ struct ChunkPlan {
 
 enum class StoreResult { kStored, kBadIndex, kChanged };
 
-StoreResult StoreChunk(int fd, uint64_t begin, uint64_t stop, const ChunkPlan& plan, int32_t nodeCount,
-                       MeshModel& model) {
+StoreResult StoreChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop, const ChunkPlan& plan,
+                       int32_t nodeCount, MeshModel& model) {
   TextLineReader reader(fd, kVrmlPieceLimit);
+  reader.ExpectFileSize(fileSize);
   reader.SetRange(begin, stop);
   ketmo::TokenSpan fields[kTokenFields + 1];
   int state = plan.entryState;
@@ -159,7 +161,7 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
   std::vector<ChunkSummary> summaries(chunks);
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (meter.Stopped()) return;
-    summaries[i] = SummarizeChunk(file.Descriptor(), starts[i], starts[i + 1]);
+    summaries[i] = SummarizeChunk(file.Descriptor(), file.Size(), starts[i], starts[i + 1]);
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
   if (meter.Stopped()) return kReadCancelled;
@@ -190,9 +192,9 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
   std::atomic<bool> ok{true};
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (!plans[i].used || !ok || meter.Stopped()) return;
-    if (StoreChunk(file.Descriptor(), starts[i], starts[i + 1], plans[i], nodeCount, model) != StoreResult::kStored) {
-      ok = false;
-    }
+    const StoreResult stored =
+        StoreChunk(file.Descriptor(), file.Size(), starts[i], starts[i + 1], plans[i], nodeCount, model);
+    if (stored != StoreResult::kStored) ok = false;
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
   if (meter.Stopped()) {

@@ -154,10 +154,9 @@ TEST_F(FileCutShort, BinaryStlAndVrmlFailCleanly) {
   }
 }
 
-// Fails today: the ASCII STL reader takes the early end of its second pass for
-// the end of the file and returns the facets it found (result 0). The text
-// line reader would have to report a read that ends before the recorded size.
-TEST_F(FileCutShort, DISABLED_AsciiStlFailsCleanly) {
+// The text passes take input that ends before the size the file had when it
+// was opened for a failed read, not for the end of the file.
+TEST_F(FileCutShort, AsciiStlFailsCleanly) {
   const std::string text = m_dir.File("text.stl");
   ASSERT_EQ(WriteStlAscii(text.c_str(), m_triangles.model), 0);
   ScopedModel read;
