@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,18 @@ std::vector<std::string> Assimp(const std::string& f) { return {"assimp", "info"
 std::vector<std::string> F3d(const std::string& f) { return {"f3d", "--no-render", f}; }
 std::vector<std::string> Cat(const std::string& f) { return {"cat", f}; }
 
+// Keeps the share done, as the window's progress does.
+class ShareRecord : public ReadObserver {
+ public:
+  bool Continue(double doneShare) override {
+    m_percent.store(int(doneShare * 100), std::memory_order_relaxed);
+    return true;
+  }
+
+ private:
+  std::atomic<int> m_percent{0};
+};
+
 struct Comparison {
   double ketmo = 0, ketmoMiB = 0, peer = 0, peerMiB = 0, floor = 0;
   bool peerOk = false;
@@ -123,22 +136,31 @@ int main(int argc, char** argv) {
     files.push_back(f);
   }
 
-  std::printf("\n## Reading in process (median of 5)\n\n");
-  std::printf("| file | MB | facets | seconds | MB/s |\n|---|---|---|---|---|\n");
+  std::printf("\n## Reading in process (median of 5; plain and observed runs interleaved)\n\n");
+  std::printf("The observed read reports its progress to an observer as the program's window does.\n\n");
+  std::printf("| file | MB | facets | seconds | MB/s | with progress s | ratio |\n|---|---|---|---|---|---|---|\n");
   for (const MeshFiles& f : files) {
     for (const std::string& path : {f.binary, f.ascii, f.vrml}) {
-      std::vector<double> times;
+      std::vector<double> plain, observed;
       int32_t elements = 0;
-      for (int r = 0; r < 5; ++r) {
+      const bool vrml = path.size() > 4 && path.substr(path.size() - 4) == ".wrl";
+      auto read = [&](ReadObserver* observer) {
         MeshModel model;
-        const bool vrml = path.size() > 4 && path.substr(path.size() - 4) == ".wrl";
-        times.push_back(Seconds([&] { vrml ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model); }));
+        const double t = Seconds([&] {
+          vrml ? ReadVrml(path.c_str(), model, observer) : ReadStl(path.c_str(), model, observer);
+        });
         elements = model.elementCount;
         FreeMesh(model);
+        return t;
+      };
+      for (int r = 0; r < 5; ++r) {
+        ShareRecord record;
+        plain.push_back(read(nullptr));
+        observed.push_back(read(&record));
       }
-      const double t = Median(times);
-      std::printf("| %s | %.0f | %d | %.3f | %.0f |\n", path.substr(dir.size() + 1).c_str(), FileMB(path), elements, t,
-                  FileMB(path) / t);
+      const double t = Median(plain), withProgress = Median(observed);
+      std::printf("| %s | %.0f | %d | %.3f | %.0f | %.3f | %.3f |\n", path.substr(dir.size() + 1).c_str(), FileMB(path),
+                  elements, t, FileMB(path) / t, withProgress, withProgress / t);
     }
     std::fflush(stdout);
   }
