@@ -109,4 +109,4 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "out of memory: $facets facets refused under $limit bytes with \"ﾒﾓﾘｰ不足です\"; the first work area kept its mesh; quit with status 0"
+echo "out of memory: a torus of about $facets facets refused under $limit bytes with \"ﾒﾓﾘｰ不足です\"; the first work area kept its mesh; quit with status 0"

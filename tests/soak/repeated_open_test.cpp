@@ -52,8 +52,10 @@ TEST_F(AppTest, OpeningAndClosingALargeMeshFiftyTimesKeepsTheResidentMemory) {
     Settle();
     ASSERT_TRUE(frame->Children().empty());
   }
-  std::printf("resident memory after opening %d facets (kB): first %ld", elements, resident.front());
-  for (size_t i = 9; i < resident.size(); i += 10) std::printf(", %zu: %ld", i + 1, resident[i]);
+  std::printf("resident memory after opening %d facets (kB), by round:", elements);
+  for (size_t i = 0; i < resident.size(); ++i) {
+    if (i < 5 || (i + 1) % 10 == 0) std::printf(" %zu: %ld", i + 1, resident[i]);
+  }
   std::printf("; peak %ld kB\n", StatusKb("VmHWM"));
   EXPECT_TRUE(desktop.messages.empty());
   EXPECT_LE(resident.back(), resident.front() * 11 / 10) << "the resident memory grew";
