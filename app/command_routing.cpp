@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QToolBar>
+#include <algorithm>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/ketmo_app.h"
@@ -86,7 +89,7 @@ bool CMainFrame::RunFrameCommand(int id) {
       m_app->OnWindowNew();
       return true;
     case ID_WINDOW_CASCADE:
-      m_mdiArea->cascadeSubWindows();
+      CascadeWindows();
       return true;
     case ID_WINDOW_TILE_HORZ:
       m_mdiArea->tileSubWindows();
@@ -97,6 +100,32 @@ bool CMainFrame::RunFrameCommand(int id) {
     default:
       return false;
   }
+}
+
+void CMainFrame::CascadeWindows() {
+  // The toolkit's own cascade gives work areas that were maximised their
+  // minimum size; here they overlap down and to the right, the active one in
+  // front, each large enough to work in.
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (!window->isMinimized()) windows.push_back(window);
+  }
+  if (windows.empty()) return;
+  const QSize area = m_mdiArea->viewport()->size();
+  const int step =
+      style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  const int n = int(windows.size());
+  const int width = std::max(area.width() * 2 / 3, area.width() - (n - 1) * step);
+  const int height = std::max(area.height() * 2 / 3, area.height() - (n - 1) * step);
+  // Steps that would push a window past the area start again at the top left.
+  const int room = std::max(1, std::min(area.width() - width, area.height() - height) / step + 1);
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* window = windows[size_t(i)];
+    window->showNormal();
+    window->setGeometry((i % room) * step, (i % room) * step, width, height);
+    window->raise();
+  }
+  m_mdiArea->setActiveSubWindow(windows.back());
 }
 
 void CMainFrame::ArrangeIcons() {

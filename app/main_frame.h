@@ -66,6 +66,7 @@ class CMainFrame : public QMainWindow {
   void ShowMenu(int menuId);
   void FillWindowMenu(QMenu* menu);
   void OnSubWindowActivated(QMdiSubWindow* window);
+  void CascadeWindows();
   void ArrangeIcons();
   bool UpdateFrameCommand(int id, CommandState& state) const;
   bool RunFrameCommand(int id);

@@ -224,3 +224,28 @@ TEST_F(AppTest, FilesOnTheCommandLineOpenInWorkAreasOfTheirOwn) {
   // The files read go to the recent-file list, the last one first.
   EXPECT_EQ(app->Profile().recentFiles.value(0).toStdString(), wrl);
 }
+
+TEST_F(AppTest, CascadeOverlapsWorkAreasLargeEnoughToWorkIn) {
+  CMainFrame* frame = Start();
+  frame->RunCommand(ID_FILE_NEW);
+  frame->RunCommand(ID_FILE_NEW);
+  CChildFrame* active = frame->ActiveChild();
+  frame->RunCommand(ID_WINDOW_CASCADE);
+  const QSize area = frame->MdiArea()->viewport()->size();
+  std::vector<QRect> places;
+  for (CChildFrame* child : frame->Children()) {
+    EXPECT_FALSE(child->isMaximized());
+    EXPECT_GE(child->width(), area.width() / 2);
+    EXPECT_GE(child->height(), area.height() / 2);
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(child->geometry()));
+    places.push_back(child->geometry());
+  }
+  ASSERT_EQ(places.size(), 3u);
+  // Each one down and to the right of the one before, by the same step; the active one in front.
+  const QPoint step = places[1].topLeft() - places[0].topLeft();
+  EXPECT_GT(step.x(), 0);
+  EXPECT_EQ(step.x(), step.y());
+  EXPECT_EQ(places[2].topLeft() - places[1].topLeft(), step);
+  EXPECT_EQ(frame->ActiveChild(), active);
+  EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), active);
+}
