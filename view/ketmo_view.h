@@ -9,7 +9,7 @@
 #include "mesh/mesh_model.h"
 #include "res/strings.h"
 #include "view/edit_history.h"
-#include "view/shared_list_compiler.h"
+#include "view/vertex_buffers.h"
 #include "view/view_types.h"
 
 // The view of one work area: it owns the mesh, its OpenGL context (through the
@@ -47,7 +47,9 @@ class CKetmoView : public QOpenGLWidget {
   void RenewFramebuffer();
   void EmitBoundingBox();
   void EmitFaces(bool select);
-  void EmitEdges();
+  // The faces and outlines as the last BuildViewLists left them.
+  void DrawFaces();
+  void DrawOutlines();
   void EmitHighlight(int32_t element);
   // The outcome of a one-pixel selection pass: the elements found, in
   // ascending index, or an overflow of the selection buffer (more elements
@@ -66,6 +68,8 @@ class CKetmoView : public QOpenGLWidget {
   // The display-list name that stands for LIST_BOX, LIST_FACES, LIST_EDGES or
   // LIST_PICK in this view's contexts (the id itself before the view is shown).
   unsigned ListName(unsigned list) const;
+  // The names of the faces' and outlines' buffers in this view's contexts.
+  ketmo::MeshBufferNames BufferNames() const;
 
   // --- display-mode commands ---
   void SetDisplayModeCommand(int32_t mode);
@@ -174,27 +178,19 @@ class CKetmoView : public QOpenGLWidget {
   // Parts of the primitives, by element range [from, to).
   void EmitFaceRange(bool select, int32_t from, int32_t to);
   void EmitWireStyle();
-  void EmitOutlineRange(int32_t from, int32_t to);
 
-  // A list compiled in two parts: elements [0, cut) and [cut, elementCount).
-  struct ListSplit {
-    unsigned list;
-    int32_t cut;
-  };
-  // Compiles the list with its fixed opening and closing around `content`.
-  void CompileList(unsigned list, const std::function<void()>& content);
-  void EmitListPart(unsigned list, int32_t from, int32_t to);
-  bool CompileOnBothCores(const std::vector<ListSplit>& splits);
   void DropList(unsigned list);
-  unsigned PartName(unsigned list, int part) const;
   void ReleaseLists();
 
-  // The four lists and two parts each of the faces, outlines and named faces.
-  static constexpr int kListNames = 10;
+  // The four lists (the faces' and outlines' are drawn from the buffers).
+  static constexpr int kListNames = 4;
 
   unsigned m_listBase = 0;
   QMetaObject::Connection m_contextGoing;
-  SharedListCompiler m_listCompiler;
+  unsigned m_buffers[3] = {0, 0, 0};
+  int64_t m_faceVertices = 0;
+  int64_t m_outlineIndices = 0;
+  int32_t m_outlineColor = 5;
   std::function<void()> m_stateChanged;
   EditHistory m_history;
 };

@@ -1,4 +1,5 @@
-// The OpenGL primitives that the view's display lists hold. Every function
+// The OpenGL primitives the view draws: the box, the named faces of a pick,
+// the highlight, and the faces and outlines from their buffers. Every function
 // here works on the current context.
 #include <GL/gl.h>
 
@@ -86,30 +87,22 @@ void CKetmoView::EmitFaceRange(bool select, int32_t from, int32_t to) {
   if (!select) glEnd();
 }
 
-void CKetmoView::EmitEdges() {
-  EmitWireStyle();
-  EmitOutlineRange(0, m_model.elementCount);
-}
-
 void CKetmoView::EmitWireStyle() {
   Color(m_wireColor);
   glLineWidth(1.0f);
 }
 
-void CKetmoView::EmitOutlineRange(int32_t from, int32_t to) {
-  // Every closed outline as separate segments in one run: the same pixels as
-  // a strip per element.
-  const NormalisedVertex vertex{m_scale, m_offset};
-  glBegin(GL_LINES);
-  for (int32_t e = from; e < to; ++e) {
-    const MeshElement& element = m_model.elements[e];
-    const int corners = Corners(element);
-    for (int c = 0; c < corners; ++c) {
-      vertex(m_model.nodes[element.indices[c]]);
-      vertex(m_model.nodes[element.indices[(c + 1) % corners]]);
-    }
-  }
-  glEnd();
+void CKetmoView::DrawFaces() {
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.0f, 1.0f);
+  ketmo::DrawFaceBuffers(BufferNames(), m_faceVertices);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void CKetmoView::DrawOutlines() {
+  Color(m_outlineColor);
+  glLineWidth(1.0f);
+  ketmo::DrawOutlineBuffer(BufferNames(), m_outlineIndices);
 }
 
 void CKetmoView::EmitHighlight(int32_t element) {

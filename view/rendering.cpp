@@ -2,6 +2,7 @@
 // widget's context glue. Every function but the glue works on the current context.
 #include <GL/gl.h>
 
+#include <QOpenGLContext>
 #include <QWidget>
 
 #include "view/ketmo_view.h"
@@ -59,11 +60,11 @@ void CKetmoView::DrawScene() {
     }
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    glCallList(ListName(LIST_FACES));
+    DrawFaces();
     glDisable(GL_LIGHTING);
-    if (m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire) glCallList(ListName(LIST_EDGES));
+    if (m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire) DrawOutlines();
   } else {
-    glCallList(ListName(LIST_EDGES));
+    DrawOutlines();
   }
   if (m_showHighlight == 1) glCallList(ListName(LIST_PICK));
   glPopMatrix();
@@ -87,6 +88,7 @@ void CKetmoView::initializeGL() {
   // The widgets of one window share their contexts' list names, so each view
   // takes names of its own; they go with the context (or the view).
   m_listBase = glGenLists(kListNames);
+  ketmo::GenerateBuffers(m_buffers);
   disconnect(m_contextGoing);
   m_contextGoing = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CKetmoView::ReleaseLists);
   InitRenderState();

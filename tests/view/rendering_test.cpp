@@ -1,4 +1,6 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include "view_fixture.h"
 
@@ -113,7 +115,7 @@ TEST_F(ViewTest, ALargeMeshShowsItsBoxWhileDragged) {
   }
 }
 
-TEST_F(ViewTest, ALargeMeshIsCompiledOnBothCoresInEveryMode) {
+TEST_F(ViewTest, ALargeMeshIsBuiltOnAllCoresInEveryMode) {
   auto view = NewView();
   MeshModel mesh = SquareAmongMany(150000);
   view->SetMesh(mesh);
@@ -214,13 +216,17 @@ TEST_F(ViewTest, ViewsInOneWindowKeepTheirOwnLists) {
   EXPECT_TRUE(IsLitBlue(Frame(*left).pixelColor(upperRightX, upperRightY)));
   EXPECT_TRUE(IsWhite(Frame(*right).pixelColor(upperRightX, upperRightY)));
 
-  // Closing a view gives its lists back; the other view keeps its own.
-  const unsigned closedFaces = right->ListName(LIST_FACES);
-  EXPECT_NE(closedFaces, left->ListName(LIST_FACES));
+  // Closing a view gives its lists and buffers back; the other view keeps its own.
+  const unsigned closedBox = right->ListName(LIST_BOX);
+  const unsigned closedPositions = right->BufferNames().positions;
+  EXPECT_NE(closedBox, left->ListName(LIST_BOX));
+  EXPECT_NE(closedPositions, left->BufferNames().positions);
   delete right;
   left->makeCurrent();
-  EXPECT_EQ(glIsList(closedFaces), GL_FALSE);
-  EXPECT_EQ(glIsList(left->ListName(LIST_FACES)), GL_TRUE);
+  EXPECT_EQ(glIsList(closedBox), GL_FALSE);
+  EXPECT_EQ(glIsBuffer(closedPositions), GL_FALSE);
+  EXPECT_EQ(glIsList(left->ListName(LIST_BOX)), GL_TRUE);
+  EXPECT_EQ(glIsBuffer(left->BufferNames().positions), GL_TRUE);
   left->doneCurrent();
   EXPECT_TRUE(IsLitBlue(Frame(*left).pixelColor(upperRightX, upperRightY)));
 }

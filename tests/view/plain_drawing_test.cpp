@@ -1,0 +1,149 @@
+// The faces and outlines the view draws from its buffers against the same
+// scene drawn the plain way, one vertex at a time: a strip per triangle and a
+// line strip per element, in the same state. Not one pixel may differ.
+#include <GL/gl.h>
+
+#include <QImage>
+#include <cmath>
+#include <functional>
+
+#include "view_fixture.h"
+
+namespace {
+
+// A wavy grid of cells, every third one two triangles and the others
+// quadrilaterals, so that the faces face many ways and both kinds mix.
+MeshModel WavyGrid(int cells) {
+  std::vector<MeshNode> nodes;
+  for (int j = 0; j <= cells; ++j) {
+    for (int i = 0; i <= cells; ++i) {
+      const double x = double(i) / cells, y = double(j) / cells;
+      nodes.push_back({float(x), float(y), float(0.15 * std::sin(9 * x) * std::cos(7 * y))});
+    }
+  }
+  std::vector<std::vector<int32_t>> elements;
+  for (int j = 0; j < cells; ++j) {
+    for (int i = 0; i < cells; ++i) {
+      const int32_t a = j * (cells + 1) + i, b = a + 1, c = a + cells + 2, d = a + cells + 1;
+      if ((i + j) % 3 == 0) {
+        elements.push_back({a, b, c});
+        elements.push_back({a, c, d});
+      } else {
+        elements.push_back({a, b, c, d});
+      }
+    }
+  }
+  return MakeMesh(nodes, elements);
+}
+
+void Vertex(const CKetmoView& view, const MeshNode& p) {
+  glVertex3f(float(view.m_scale * p.x + view.m_offset[0]), float(view.m_scale * p.y + view.m_offset[1]),
+             float(view.m_scale * p.z + view.m_offset[2]));
+}
+
+int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 4; }
+
+// The scene as the view's drawing does it, with the faces and outlines given
+// one vertex at a time.
+void DrawPlainScene(const CKetmoView& view) {
+  const MeshModel& m = view.m_model;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glPushMatrix();
+  glTranslated(view.m_translate[0], view.m_translate[1], view.m_translate[2]);
+  glMultMatrixf(view.m_rotation);
+  const int mode = view.m_displayMode;
+  if (mode != Wireframe) {
+    const PaletteColor& face = kPalette[view.m_faceColor];
+    const GLfloat diffuse[4] = {face.red, face.green, face.blue, 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    const bool twoSided = mode == FacesTwoSided || mode == FacesTwoSidedWire;
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, twoSided ? 0 : 1);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided ? 1 : 0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    auto triangle = [&](const MeshElement& e, int a, int b, int c) {
+      const MeshNode &p0 = m.nodes[e.indices[a]], &p1 = m.nodes[e.indices[b]], &p2 = m.nodes[e.indices[c]];
+      const Vector3 n = FacetNormal(p0, p1, p2);
+      glNormal3f(float(n.x), float(n.y), float(n.z));
+      glBegin(GL_TRIANGLE_STRIP);
+      Vertex(view, p0);
+      Vertex(view, p1);
+      Vertex(view, p2);
+      glEnd();
+    };
+    for (int32_t e = 0; e < m.elementCount; ++e) {
+      triangle(m.elements[e], 0, 1, 2);
+      if (Corners(m.elements[e]) == 4) triangle(m.elements[e], 0, 2, 3);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_LIGHTING);
+  }
+  if (mode == FacesOneSidedWire || mode == FacesTwoSidedWire || mode == Wireframe) {
+    const PaletteColor& wire = kPalette[view.m_wireColor];
+    glColor3f(wire.red, wire.green, wire.blue);
+    glLineWidth(1.0f);
+    for (int32_t e = 0; e < m.elementCount; ++e) {
+      const MeshElement& element = m.elements[e];
+      glBegin(GL_LINE_STRIP);
+      for (int c = 0; c <= Corners(element); ++c) Vertex(view, m.nodes[element.indices[c % Corners(element)]]);
+      glEnd();
+    }
+  }
+  glPopMatrix();
+}
+
+// Draws into the view's framebuffer and reads the picture back.
+QImage Draw(CKetmoView& view, const std::function<void()>& draw) {
+  view.makeCurrent();
+  const int w = view.ViewWidth(), h = view.ViewHeight();
+  view.SetViewport(w, h);
+  draw();
+  glFinish();
+  QImage image(w, h, QImage::Format_RGBA8888);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+  view.doneCurrent();
+  return image;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  }
+  return differing;
+}
+
+int NonBackgroundPixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != qRgba(255, 255, 255, 255);
+  }
+  return count;
+}
+
+TEST_F(ViewTest, BuffersDrawExactlyThePixelsOfTheFacesAndOutlinesGivenOneVertexAtATime) {
+  auto view = NewView(500, 400);
+  // A few dozen elements, and more than the pieces the buffers are filled in.
+  for (int cells : {6, 240}) {
+    MeshModel grid = WavyGrid(cells);
+    view->SetMesh(grid);
+    SCOPED_TRACE(view->m_model.elementCount);
+    // Turned, so that faces of both sides and outlines of every slope show.
+    view->OnMouseMove(MK_LBUTTON, 100, 100);
+    view->OnMouseMove(MK_LBUTTON, 160, 140);
+    view->OnButtonUp();
+    for (int mode = FacesOneSided; mode <= Wireframe; ++mode) {
+      SCOPED_TRACE(mode);
+      view->SetDisplayModeCommand(mode);
+      const QImage buffers = Draw(*view, [&] { view->DrawScene(); });
+      const QImage plain = Draw(*view, [&] { DrawPlainScene(*view); });
+      EXPECT_GT(NonBackgroundPixels(plain), 1000);
+      EXPECT_EQ(DifferingPixels(buffers, plain), 0);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "view/vertex_buffers.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "mesh/parallel_chunks.h"
+
+namespace ketmo {
+namespace {
+
+// Elements per piece of the work shared among the cores.
+constexpr int32_t kPieceElements = 65536;
+
+// Readers give three or four corners; anything but three is a quadrilateral.
+int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 4; }
+
+// Where each piece of elements starts in the positions and in the outline
+// indices: a triangle takes 3 positions and 6 indices, a quadrilateral 6 and 8.
+struct Piece {
+  int32_t from, to;
+  int64_t firstVertex, firstIndex;
+};
+
+std::vector<Piece> Pieces(const MeshModel& model) {
+  std::vector<Piece> pieces;
+  int64_t vertex = 0, index = 0;
+  for (int32_t from = 0; from < model.elementCount; from += kPieceElements) {
+    const int32_t to = std::min(model.elementCount, from + kPieceElements);
+    pieces.push_back({from, to, vertex, index});
+    for (int32_t e = from; e < to; ++e) {
+      const bool quad = Corners(model.elements[e]) == 4;
+      vertex += quad ? 6 : 3;
+      index += quad ? 8 : 6;
+    }
+  }
+  return pieces;
+}
+
+// A buffer of `bytes` bound to `target` under `name`, mapped for writing; null
+// when it cannot be had.
+void* MapNewBuffer(GLenum target, unsigned name, int64_t bytes) {
+  glBindBuffer(target, name);
+  glBufferData(target, GLsizeiptr(bytes), nullptr, GL_STATIC_DRAW);
+  if (bytes == 0) return nullptr;
+  return glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+}
+
+}  // namespace
+
+MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
+  MeshBufferCounts counts;
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const bool quad = Corners(model.elements[e]) == 4;
+    counts.faceVertices += quad ? 6 : 3;
+    counts.outlineIndices += quad ? 8 : 6;
+  }
+  return counts;
+}
+
+void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3], const MeshBufferNames& names,
+                     bool normals) {
+  const std::vector<Piece> pieces = Pieces(model);
+  const int64_t vertices = CountMeshBuffers(model).faceVertices;
+  auto* positions = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.positions, 12 * vertices));
+  auto* normalData = normals ? static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, 12 * vertices)) : nullptr;
+  if (positions && (!normals || normalData)) {
+    const MeshNode* nodes = model.nodes;
+    RunParallel(pieces.size(), [&](size_t p) {
+      const Piece& piece = pieces[p];
+      float* position = positions + 3 * piece.firstVertex;
+      float* normal = normalData ? normalData + 3 * piece.firstVertex : nullptr;
+      auto put = [&](const MeshNode& node) {
+        *position++ = float(scale * node.x + offset[0]);
+        *position++ = float(scale * node.y + offset[1]);
+        *position++ = float(scale * node.z + offset[2]);
+      };
+      auto triangle = [&](const MeshElement& element, int a, int b, int c) {
+        const MeshNode& p0 = nodes[element.indices[a]];
+        const MeshNode& p1 = nodes[element.indices[b]];
+        const MeshNode& p2 = nodes[element.indices[c]];
+        put(p0);
+        put(p1);
+        put(p2);
+        if (!normal) return;
+        const Vector3 n = FacetNormal(p0, p1, p2);
+        for (int k = 0; k < 3; ++k) {
+          *normal++ = float(n.x);
+          *normal++ = float(n.y);
+          *normal++ = float(n.z);
+        }
+      };
+      for (int32_t e = piece.from; e < piece.to; ++e) {
+        const MeshElement& element = model.elements[e];
+        triangle(element, 0, 1, 2);
+        if (Corners(element) == 4) triangle(element, 0, 2, 3);
+      }
+    });
+  }
+  if (normalData) {
+    glBindBuffer(GL_ARRAY_BUFFER, names.normals);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  if (positions) {
+    glBindBuffer(GL_ARRAY_BUFFER, names.positions);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void FillOutlineBuffer(const MeshModel& model, const MeshBufferNames& names) {
+  const std::vector<Piece> pieces = Pieces(model);
+  const int64_t count = CountMeshBuffers(model).outlineIndices;
+  auto* indices = static_cast<uint32_t*>(MapNewBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines, 4 * count));
+  if (!indices) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return;
+  }
+  RunParallel(pieces.size(), [&](size_t p) {
+    const Piece& piece = pieces[p];
+    uint32_t* index = indices + piece.firstIndex;
+    uint32_t base = uint32_t(piece.firstVertex);
+    for (int32_t e = piece.from; e < piece.to; ++e) {
+      // The corners among the element's positions: c0 c1 c2 of the first
+      // triangle, c3 the last of the second (c0 c2 c3).
+      const int corners = Corners(model.elements[e]);
+      const uint32_t corner[4] = {base, base + 1, base + 2, base + 5};
+      for (int c = 0; c < corners; ++c) {
+        *index++ = corner[c];
+        *index++ = corner[(c + 1) % corners];
+      }
+      base += corners == 4 ? 6 : 3;
+    }
+  });
+  glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void GenerateBuffers(unsigned names[3]) { glGenBuffers(3, names); }
+
+void DeleteBuffers(unsigned names[3]) {
+  glDeleteBuffers(3, names);
+  names[0] = names[1] = names[2] = 0;
+}
+
+void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices) {
+  if (vertices <= 0) return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, names.positions);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, names.normals);
+  glNormalPointer(GL_FLOAT, 0, nullptr);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void DrawOutlineBuffer(const MeshBufferNames& names, int64_t indices) {
+  if (indices <= 0) return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, names.positions);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines);
+  glDrawElements(GL_LINES, GLsizei(indices), GL_UNSIGNED_INT, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace ketmo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/mesh_model.h"
+
+namespace ketmo {
+
+// The faces and outlines of a mesh as vertex arrays in buffer objects of the
+// current context. Every triangle drawn has three positions of its own (a
+// quadrilateral is two triangles, split along c0-c2), each with its triangle's
+// normal; the outlines are pairs of indices into those positions, so that the
+// positions are held once. The arrays hold the same values, in the same order,
+// as separate triangles and segments given one vertex at a time would, so they
+// draw the same pixels; they are filled on all cores.
+struct MeshBufferNames {
+  unsigned positions;
+  unsigned normals;
+  unsigned outlines;
+};
+
+// What the buffers hold: positions drawn as triangles, indices drawn as lines.
+struct MeshBufferCounts {
+  int64_t faceVertices = 0;
+  int64_t outlineIndices = 0;
+};
+
+MeshBufferCounts CountMeshBuffers(const MeshModel& model);
+
+// Fills the positions (and, with `normals`, their normals) at the normalised
+// places given by `scale` and `offset`, computed in double precision and stored
+// in single precision.
+void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3], const MeshBufferNames& names,
+                     bool normals);
+// Fills the outline indices; the positions are those of FillFaceBuffers.
+void FillOutlineBuffer(const MeshModel& model, const MeshBufferNames& names);
+
+// Names for the three buffers of a view in its (shared) context, and their release.
+void GenerateBuffers(unsigned names[3]);
+void DeleteBuffers(unsigned names[3]);
+
+void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices);
+void DrawOutlineBuffer(const MeshBufferNames& names, int64_t indices);
+
+}  // namespace ketmo
