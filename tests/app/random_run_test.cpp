@@ -98,7 +98,11 @@ class RandomRunTest : public AppTest {
     AreaShadow* area = Active();
     return area && area->elements > 0;
   }
-  void Note(const std::string& text) { step << text; }
+  // Adds to the description of the step, as the failure report lists it.
+  template <typename... Parts>
+  void Note(const Parts&... parts) {
+    (step << ... << parts);
+  }
   std::vector<std::string> MessagesOfStep() const {
     const std::vector<std::string> all = desktop.MessageTexts();
     return std::vector<std::string>(all.begin() + long(messagesBefore), all.end());
@@ -176,7 +180,7 @@ class RandomRunTest : public AppTest {
     const std::vector<CChildFrame*> children = Frame()->Children();
     if (children.empty()) return;
     CChildFrame* chosen = children[Pick(uint32_t(children.size()))];
-    Note(" " + std::to_string(world.areas[chosen].order));
+    Note(" ", world.areas[chosen].order);
     Frame()->MdiArea()->setActiveSubWindow(chosen);
     if (Frame()->ActiveChild() != chosen) Broken("the chosen work area did not become the active one");
   }
@@ -191,7 +195,7 @@ class RandomRunTest : public AppTest {
       Note(" (cancelled)");
     } else {
       desktop.AnswerOpen(file.path);
-      Note(" " + std::filesystem::path(file.path).filename().string());
+      Note(" ", std::filesystem::path(file.path).filename().string());
     }
     Frame()->RunCommand(ID_FILE_OPEN);
     if (!active) {
@@ -224,7 +228,11 @@ class RandomRunTest : public AppTest {
     } else {
       desktop.AnswerSave(folderName + typed, filter);
     }
-    Note(" " + (kind == 0 ? std::string("(cancelled)") : typed + " as " + std::to_string(filter)));
+    if (kind == 0) {
+      Note(" (cancelled)");
+    } else {
+      Note(" ", typed, " as ", filter);
+    }
     const std::vector<MeshElement> elements = enabled ? Elements(*ActiveView()) : std::vector<MeshElement>{};
     Frame()->RunCommand(ID_SAVE_DATA);
     if (!enabled) {
@@ -265,10 +273,13 @@ class RandomRunTest : public AppTest {
     } else {
       desktop.AnswerSave((kind == 1 ? folder.File("missing/") : folder.File("saved/")) + name, filter);
     }
-    Note(" " + (kind == 0 ? std::string("(cancelled)") : name + " as " + std::to_string(filter)));
+    if (kind == 0) {
+      Note(" (cancelled)");
+    } else {
+      Note(" ", name, " as ", filter);
+    }
     if (CKetmoView* view = ActiveView()) {
-      Note(" from a view of " + std::to_string(view->ViewWidth()) + " x " + std::to_string(view->ViewHeight()) +
-           (view->isVisible() ? "" : ", hidden"));
+      Note(" from a view of ", view->ViewWidth(), " x ", view->ViewHeight(), view->isVisible() ? "" : ", hidden");
     }
     const std::string written = folder.File("saved/" + name + kExtensions[filter - 1]);
     std::filesystem::remove(written);
@@ -296,9 +307,12 @@ class RandomRunTest : public AppTest {
     const bool enabled = ActiveHasMesh();
     // A view without width or height has no picture to copy.
     const bool picture = enabled && ActiveView()->ViewWidth() > 0 && ActiveView()->ViewHeight() > 0;
-    QGuiApplication::clipboard()->clear();
+    // Other tests on the same display use the clipboard too: what this
+    // process put there is told by owning it.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
     Frame()->RunCommand(ID_EDIT_COPY);
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = clipboard->ownsClipboard() ? clipboard->mimeData() : nullptr;
     const bool image = data && data->hasImage();
     if (image != picture) Broken(picture ? "Copy put no picture on the clipboard" : "Copy put a picture on the clipboard");
     ExpectMessages({});
@@ -308,7 +322,7 @@ class RandomRunTest : public AppTest {
     static const int kModes[] = {ID_MODE_FACES, ID_MODE_FACES_WIRE, ID_MODE_FACES_TWO_SIDED,
                                  ID_MODE_FACES_TWO_SIDED_WIRE, ID_MODE_WIREFRAME};
     const int32_t mode = int32_t(Pick(5));
-    Note(" " + std::to_string(mode));
+    Note(" ", mode);
     const bool enabled = ActiveHasMesh();
     Frame()->RunCommand(kModes[mode]);
     if (enabled) Active()->displayMode = mode;
@@ -346,8 +360,7 @@ class RandomRunTest : public AppTest {
     const QPoint centre(view->width() / 2, view->height() / 2);
     QPoint at = centre + QPoint(int(Pick(401)) - 200, int(Pick(401)) - 200);
     const int moves = int(Pick(5));
-    Note(" buttons " + std::to_string(int(buttons)) + " at " + std::to_string(at.x()) + "," +
-         std::to_string(at.y()) + ", " + std::to_string(moves) + " moves");
+    Note(" buttons ", int(buttons), " at ", at.x(), ",", at.y(), ", ", moves, " moves");
     std::deque<ketmo::MessageAnswer> answers;
     for (int i = 0; i < 40; ++i) answers.push_back(Chance(50) ? ketmo::MessageAnswer::Yes : ketmo::MessageAnswer::No);
     desktop.questionAnswers = answers;
@@ -392,7 +405,7 @@ class RandomRunTest : public AppTest {
         Broken(std::to_string(changed) + " elements changed after " + std::to_string(asked) + " questions and " +
                std::to_string(yes) + " Yes");
       }
-      Note(", " + std::to_string(changed) + " changed");
+      Note(", ", changed, " changed");
       area->elements = int32_t(after.size());
       if (changed > 0) {
         area->done.insert(area->done.end(), size_t(changed),
@@ -456,8 +469,7 @@ class RandomRunTest : public AppTest {
     const int runs = desktop.dialogsRun;
     const int32_t mode = int32_t(Pick(5)), face = int32_t(Pick(9)), wire = int32_t(Pick(9)), back = int32_t(Pick(9));
     const bool ok = Chance(70);
-    Note(" " + std::to_string(mode) + " " + std::to_string(face) + " " + std::to_string(wire) + " " +
-         std::to_string(back) + (ok ? " OK" : " Cancel"));
+    Note(" ", mode, " ", face, " ", wire, " ", back, ok ? " OK" : " Cancel");
     desktop.dialogScripts.push_back([=](QDialog& dialog) {
       auto combo = [&dialog](int id) { return qobject_cast<QComboBox*>(static_cast<CDialog&>(dialog).Control(id)); };
       combo(ketmo::IDC_DISPLAY_MODE)->setCurrentIndex(mode);
@@ -499,7 +511,7 @@ class RandomRunTest : public AppTest {
   void Arrange() {
     static const int kCommands[] = {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE};
     const int command = kCommands[Pick(3)];
-    Note(" " + std::to_string(command));
+    Note(" ", command);
     Frame()->RunCommand(command);
     ExpectMessages({});
   }
@@ -597,6 +609,7 @@ class RandomRunTest : public AppTest {
 
 TEST_F(RandomRunTest, EveryStepKeepsTheWindowsCommandsCaptionsAndCountsConsistent) {
   const uint64_t seed = EnvNumber("KETMO_RANDOM_SEED", 20261215);
+  // About a minute and a half under the sanitizers; `make soak` runs 100000.
   const uint64_t steps = EnvNumber("KETMO_RANDOM_STEPS", 2000);
   EXPECT_TRUE(Run(seed, steps));
 }
