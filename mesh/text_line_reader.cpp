@@ -17,7 +17,9 @@ TextLineReader::TextLineReader(int fd, size_t pieceLimit, size_t blockSize)
 void TextLineReader::SetRange(uint64_t begin, uint64_t stop) {
   // A small range needs no more than itself and a few pieces' worth of buffer.
   const size_t minimum = 4 * (m_pieceLimit + 2);
-  const uint64_t wanted = stop - begin < m_blockSize ? stop - begin + minimum : m_blockSize;
+  // The last range of a file runs to no end; what the file held when opened bounds it.
+  const uint64_t end = m_expectedEnd > 0 ? std::min(stop, std::max(m_expectedEnd, begin)) : stop;
+  const uint64_t wanted = end - begin < m_blockSize ? end - begin + minimum : m_blockSize;
   const size_t capacity = std::max(minimum, size_t(wanted));
   if (capacity > m_capacity) {
     m_buffer.reset(new char[capacity]);

@@ -20,8 +20,9 @@ class TextLineReader {
   TextLineReader(int fd, size_t pieceLimit, size_t blockSize = size_t{1} << 20);
 
   void SetRange(uint64_t begin, uint64_t stop);
-  // The size the file had when it was opened: input that ends before it means
-  // the file shrank while it was read, which counts as a failed read.
+  // The size the file had when it was opened (given before SetRange): input
+  // that ends before it means the file shrank while it was read, which counts
+  // as a failed read; the buffer of a small file is sized to the file.
   void ExpectFileSize(uint64_t size) { m_expectedEnd = size; }
 
   // The next piece, valid until the next call; false when none is left.
