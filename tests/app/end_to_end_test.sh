@@ -48,12 +48,15 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 
 # The middle of the window is the middle of the view, where the mesh is.
 mx=$((X + WIDTH / 2)); my=$((Y + HEIGHT / 2))
-drawn=""
-for _ in $(seq 1 100); do
-  if is_face "$(pixel $mx $my)"; then drawn=1; break; fi
-  sleep 0.2
-done
-[ -n "$drawn" ] || fail "the mesh is not drawn in the middle: $(pixel $mx $my)"
+# Whether the mesh shows there within TRIES looks 0.2 s apart.
+face_shows() {
+  for _ in $(seq 1 "$1"); do
+    if is_face "$(pixel $mx $my)"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+face_shows 100 || fail "the mesh is not drawn in the middle: $(pixel $mx $my)"
 # The view's lower left corner, above the status bar, shows the background.
 is_white "$(pixel $((X + 10)) $((Y + HEIGHT - 40)))" || fail "the background is not white"
 
@@ -61,12 +64,7 @@ is_white "$(pixel $((X + 10)) $((Y + HEIGHT - 40)))" || fail "the background is 
 xdotool windowfocus --sync "$window" key alt+w
 sleep 0.5
 xdotool key 1
-drawn=""
-for _ in $(seq 1 50); do
-  if is_face "$(pixel $mx $my)"; then drawn=1; break; fi
-  sleep 0.2
-done
-[ -n "$drawn" ] || fail "the first work area does not show its mesh after the switch: $(pixel $mx $my)"
+face_shows 50 || fail "the first work area does not show its mesh after the switch: $(pixel $mx $my)"
 
 # Toolbar buttons, where the toolbar puts them at the top left of the window
 # (measured once from a screenshot; a miss fails below, since nothing would
