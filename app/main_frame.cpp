@@ -17,6 +17,7 @@
 #include "app/child_frame.h"
 #include "app/ketmo_app.h"
 #include "app/resource_art.h"
+#include "platform/allocator_tuning.h"
 #include "platform/status_bar.h"
 #include "res/commands.h"
 #include "res/strings.h"
@@ -197,7 +198,9 @@ void CMainFrame::AddChild(CChildFrame* child) {
     UpdateCommandUI();
   });
   connect(child, &QObject::destroyed, this, [this] {
-    // The work area is gone; its neighbour, if any, becomes current.
+    // The work area is gone, its view's context with it; its neighbour, if
+    // any, becomes current.
+    ketmo::GiveFreedMemoryBack();
     OnSubWindowActivated(m_mdiArea->currentSubWindow());
   });
   OnSubWindowActivated(child);

@@ -53,4 +53,6 @@ void KeepFreedMemoryForReuse() {
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
+void GiveFreedMemoryBack() { malloc_trim(0); }
+
 }  // namespace ketmo

@@ -20,4 +20,9 @@ void StartWithAllocatorSettings(char** argv);
 // four times slower).
 void KeepFreedMemoryForReuse();
 
+// Hands the free memory the allocator keeps back to the system: for when a
+// large piece of work has ended (a work area closed), so that what was kept
+// for the next frame does not stay with the process.
+void GiveFreedMemoryBack();
+
 }  // namespace ketmo
