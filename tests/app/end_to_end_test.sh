@@ -85,12 +85,17 @@ click() { xdotool mousemove "$1" "$2" click 1; }
 before="$(pixel $mx $my)"
 click "$(button flip)" "$by"
 click "$mx" "$my"
-for _ in $(seq 1 20); do
+# The picture changes after the first Yes, while the next question may still
+# be on its way: done once it has changed and no question came for a second.
+quiet=0
+for _ in $(seq 1 60); do
   question="$(xdotool search --onlyvisible --name '^Ketmo ver.1.09$' 2>/dev/null | head -n 1 || true)"
   if [ -n "$question" ]; then
     xdotool windowfocus --sync "$question" key Return
+    quiet=0
   elif [ "$(pixel $mx $my)" != "$before" ]; then
-    break
+    quiet=$((quiet + 1))
+    [ "$quiet" -ge 5 ] && break
   fi
   sleep 0.2
 done
