@@ -1,6 +1,6 @@
-// A seeded random sequence of user actions on the real main window, with the
-// rules every screen state must keep checked after each step. The seed comes
-// from KETMO_RANDOM_SEED and the number of steps from KETMO_RANDOM_STEPS; a
+// A reproducible random sequence of user actions on the real main window, with
+// the rules every screen state must keep checked after each step. The sequence's
+// starting number comes from KETMO_RANDOM_SEED and the number of steps from KETMO_RANDOM_STEPS; a
 // failure names both, the step and the actions that led to it.
 #include <QApplication>
 #include <QClipboard>
