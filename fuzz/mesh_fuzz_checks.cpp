@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -100,7 +101,7 @@ std::string ReadAndCheck(Reader read, bool stl, const uint8_t* data, size_t size
                          int& result) {
   result = 1;
   if (size == 0) return "";
-  const InputOptions options = DecodeOptions(data[0]);
+  const InputOptions options = DecodeOptions(data[0], size - 1);
   FuzzInputFile& file = InputFile();
   if (!file.Replace(data + 1, size - 1)) return "the input file could not be written";
   result = ReadWithChunks(read, file.Path(), options.chunkBytes, out.model);
@@ -201,9 +202,14 @@ std::string VrmlRoundTrip(const MeshModel& model) {
 
 }  // namespace
 
-InputOptions DecodeOptions(uint8_t byte) {
+InputOptions DecodeOptions(uint8_t byte, size_t fileBytes) {
   InputOptions options{0, (byte & 1) != 0};
-  if (byte >= 0xE0) options.chunkBytes = 1 + ((byte >> 1) & 15);
+  if (byte >= 0xE0) {
+    // Every chunk costs the reader a few system calls: bounding their number
+    // keeps the fuzzer fast, and short inputs still get one- or two-byte chunks.
+    const uint64_t fewest = (fileBytes + kMostTinyChunks - 1) / kMostTinyChunks;
+    options.chunkBytes = std::max<uint64_t>(1 + ((byte >> 1) & 15), fewest);
+  }
   return options;
 }
 
@@ -221,7 +227,7 @@ std::string CheckVrmlReader(const uint8_t* data, size_t size) {
 
 std::string CheckRoundTrip(const uint8_t* data, size_t size) {
   if (size == 0) return "";
-  const bool vrml = DecodeOptions(data[0]).vrml;
+  const bool vrml = DecodeOptions(data[0], size - 1).vrml;
   OwnedModel model;
   int result;
   std::string problem = ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);

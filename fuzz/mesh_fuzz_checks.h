@@ -19,9 +19,11 @@ struct InputOptions {
 };
 
 // Bit 0 picks the format of the round trip. Most values keep the default chunk
-// size; from 0xE0 up, bits 1 to 4 give a tiny one (1 to 16 bytes), so that chunk
-// borders fall everywhere and both threads take part.
-InputOptions DecodeOptions(uint8_t byte);
+// size; from 0xE0 up, bits 1 to 4 give a tiny one (1 to 16 bytes, but no more
+// than kMostTinyChunks chunks in the file), so that chunk borders fall
+// everywhere and both threads take part.
+constexpr uint64_t kMostTinyChunks = 16;
+InputOptions DecodeOptions(uint8_t byte, size_t fileBytes);
 
 // ReadStl: the result, the model it leaves, and the same model whatever the
 // chunk size.

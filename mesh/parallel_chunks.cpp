@@ -1,5 +1,7 @@
 #include "mesh/parallel_chunks.h"
 
+#include "mesh/worker_crew.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -33,16 +35,21 @@ void RunParallel(size_t count, const std::function<void(size_t)>& work) {
   };
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t helpers = std::min(cores, count) - (count > 0 ? 1 : 0);
-  std::vector<std::thread> threads;
-  for (size_t t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(worker);
-    } catch (...) {
-      break;  // fewer threads (no room for one, or for the list) only make it slower
+  auto runWorker = [](void* context) { (*static_cast<decltype(worker)*>(context))(); };
+  if (helpers == 0 || !RunOnCrew(helpers, runWorker, &worker)) {
+    // The crew is busy with another caller's work (or with this caller's own):
+    // threads of its own, ended with this call.
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) {
+      try {
+        threads.emplace_back(worker);
+      } catch (...) {
+        break;  // fewer threads (no room for one, or for the list) only make it slower
+      }
     }
+    worker();
+    for (auto& thread : threads) thread.join();
   }
-  worker();
-  for (auto& thread : threads) thread.join();
   // Raised here, on the caller's thread, where the reader can answer it.
   if (outOfMemory) throw std::bad_alloc();
 }
