@@ -49,6 +49,7 @@ CChildFrame* CMultiDocTemplate::CreateNewFrame(CKetmoDoc* document) {
 CKetmoApp::CKetmoApp() = default;
 
 CKetmoApp::~CKetmoApp() {
+  m_firstFileRead.reset();
   SetOutOfMemoryHandler(nullptr);
   m_mainFrame.reset();
 }
@@ -63,6 +64,9 @@ bool CKetmoApp::InitInstance(const QStringList& arguments) {
   }
   // The mesh library reports a failed allocation through the application.
   SetOutOfMemoryHandler(&ShowOutOfMemoryMessage);
+  // The first file is read on another core while the window and its OpenGL
+  // context are made; what the read ends in shows once the window is there.
+  if (!arguments.isEmpty()) m_firstFileRead = std::make_unique<ketmo::MeshFileRead>(arguments.first().toStdString());
   m_profile.Load();
 
   m_mainFrame = std::make_unique<CMainFrame>(this);
@@ -93,7 +97,10 @@ void CKetmoApp::LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, Q
     const std::vector<CChildFrame*> open = m_mainFrame->Children();
     if (std::find(open.begin(), open.end(), child) == open.end()) continue;
     m_mainFrame->MdiArea()->setActiveSubWindow(child);
-    if (child->View()->LoadMeshFile(file.toStdString())) {
+    const bool loaded = child == files.front().first && m_firstFileRead ? child->View()->LoadMeshFile(*m_firstFileRead)
+                                                                         : child->View()->LoadMeshFile(file.toStdString());
+    if (child == files.front().first) m_firstFileRead.reset();
+    if (loaded) {
       m_profile.AddToRecentFileList(QFileInfo(file).absoluteFilePath());
     }
   }

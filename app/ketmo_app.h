@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/profile.h"
+#include "view/mesh_file_read.h"
 #include "view/view_types.h"
 
 class CChildFrame;
@@ -65,4 +66,6 @@ class CKetmoApp {
   CProfile m_profile;
   std::unique_ptr<CMainFrame> m_mainFrame;
   std::unique_ptr<CMultiDocTemplate> m_template;
+  // The first file named on the command line, read while the window is made.
+  std::unique_ptr<ketmo::MeshFileRead> m_firstFileRead;
 };

@@ -237,8 +237,9 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow*) {
     CKetmoView* previous = m_activeView;
     m_activeView = view;
     view->OnActivateView(true, view, previous);
-    // A maximised work area that comes to the front would otherwise show black.
-    if (ActiveChild()->isMaximized()) QTimer::singleShot(0, view, [view] { view->RenewFramebuffer(); });
+    // A maximised work area that comes back to the front would otherwise show
+    // black; the first one of the window has never been behind another.
+    if (previous && ActiveChild()->isMaximized()) QTimer::singleShot(0, view, [view] { view->RenewFramebuffer(); });
   }
   if (!view) m_activeView = nullptr;
   ShowMenu(Children().empty() ? IDR_MAINFRAME : IDR_KETMOTYPE);

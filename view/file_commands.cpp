@@ -5,14 +5,12 @@
 #include <cstdio>
 
 #include "mesh/mesh_writers.h"
-#include "mesh/stl_reader.h"
-#include "mesh/vrml_reader.h"
 #include "platform/desktop_services.h"
 #include "platform/path_parts.h"
 #include "platform/status_bar.h"
 #include "res/strings.h"
 #include "view/ketmo_view.h"
-#include "view/read_with_progress.h"
+#include "view/mesh_file_read.h"
 
 namespace {
 
@@ -45,21 +43,19 @@ void CKetmoView::OnFileOpen() {
 }
 
 bool CKetmoView::LoadMeshFile(const std::string& path) {
-  const std::string title = ketmo::FileName(path);
+  ketmo::MeshFileRead read(path);
+  return LoadMeshFile(read);
+}
+
+bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
+  const std::string title = ketmo::FileName(read.Path());
 
   // Read into a fresh mesh: the one on show stays until the new one is complete.
   BusyCursor busy;
-  MeshModel fresh;
-  int result = 1;
-  if (ketmo::HasExtension(path, {".stl"})) {
-    result = ketmo::ReadWithProgress([&](ReadObserver* observer) { return ReadStl(path.c_str(), fresh, observer); });
-  } else if (ketmo::HasExtension(path, {".wrl"})) {
-    result = ketmo::ReadWithProgress([&](ReadObserver* observer) { return ReadVrml(path.c_str(), fresh, observer); });
-  }
+  const int result = read.Finish();
   // A read the user stopped leaves everything as it was, without a message.
   if (result == kReadCancelled) return false;
   if (result != 0) {
-    FreeMesh(fresh);
     QGuiApplication::restoreOverrideCursor();
     ketmo::Desktop().ShowMessage(this, ketmo::text::kLoadFailed, ketmo::MessageIcon::Warning,
                                  ketmo::MessageButtons::Ok);
@@ -69,6 +65,7 @@ bool CKetmoView::LoadMeshFile(const std::string& path) {
 
   // Counts and title first, then the mesh is taken over: bounds, pick list,
   // view lists and a frame. The camera, modes and colours stay as they are.
+  MeshModel fresh = read.TakeMesh();
   AdoptMesh(fresh);
   UpdateStatusCounts();
   m_title = title;

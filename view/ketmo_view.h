@@ -12,6 +12,10 @@
 #include "view/vertex_buffers.h"
 #include "view/view_types.h"
 
+namespace ketmo {
+class MeshFileRead;
+}
+
 // The view of one work area: it owns the mesh, its OpenGL context (through the
 // widget), the display settings and the camera. The functions that issue GL
 // calls work on whatever context is current, so tests can run them off screen;
@@ -81,8 +85,10 @@ class CKetmoView : public QOpenGLWidget {
   void OnFileOpen();
   // Reads the file by its extension into a fresh mesh and shows it; a file
   // that cannot be read leaves the view as it was. False when it failed (the
-  // message has been shown).
+  // message has been shown, or the user stopped the read).
   bool LoadMeshFile(const std::string& path);
+  // The same with a read already under way (started before the view existed).
+  bool LoadMeshFile(ketmo::MeshFileRead& read);
   void OnSaveData();
   void UpdateStatusCounts();
   void OnActivateView(bool activate, CKetmoView* activated, CKetmoView* deactivated);

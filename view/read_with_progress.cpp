@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <new>
 
 #include "mesh/mesh_model.h"
@@ -87,44 +88,70 @@ void ShowProgress(int percent) {
 
 }  // namespace
 
-int ReadWithProgress(const MeshRead& read) {
+struct BackgroundRead::State {
   ProgressRecord record;
   QEventLoop loop;
-  const MeshMessageHandler shownHandler = SetOutOfMemoryHandler(&HoldOutOfMemoryMessage);
-  g_heldMessage.store(nullptr);
+  MeshMessageHandler shownHandler = nullptr;
+  std::unique_ptr<InputHold> hold;
+  std::future<int> result;
+  bool finished = false;
 
-  std::future<int> result = std::async(std::launch::async, [&] {
+  // Gives the out-of-memory handler and the input back; the read has ended.
+  void EndHold() {
+    hold.reset();
+    SetOutOfMemoryHandler(shownHandler);
+    finished = true;
+  }
+};
+
+BackgroundRead::BackgroundRead(MeshRead read) : m_state(std::make_unique<State>()) {
+  State& state = *m_state;
+  state.hold = std::make_unique<InputHold>(state.record);
+  state.shownHandler = SetOutOfMemoryHandler(&HoldOutOfMemoryMessage);
+  g_heldMessage.store(nullptr);
+  state.result = std::async(std::launch::async, [&state, read = std::move(read)] {
     // Wakes the window thread however the read ends.
     struct WakeWindow {
       QEventLoop& loop;
       ~WakeWindow() { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); }
-    } wake{loop};
-    if (g_beforeRead) g_beforeRead(record);
+    } wake{state.loop};
+    if (g_beforeRead) g_beforeRead(state.record);
     try {
-      return read(&record);
+      return read(&state.record);
     } catch (const std::bad_alloc&) {
       HoldOutOfMemoryMessage(text::kOutOfMemory);
       return 1;
     }
   });
+}
 
-  if (result.wait_for(std::chrono::milliseconds(g_delayMs)) != std::future_status::ready) {
+BackgroundRead::~BackgroundRead() {
+  if (m_state->finished) return;
+  m_state->record.AskToStop();
+  m_state->result.wait();
+  m_state->EndHold();
+  g_heldMessage.store(nullptr);
+}
+
+int BackgroundRead::Finish() {
+  State& state = *m_state;
+  if (state.result.wait_for(std::chrono::milliseconds(g_delayMs)) != std::future_status::ready) {
     const QString idleText = g_pStatusBar ? g_pStatusBar->GetPaneText(0) : QString();
     if (g_pStatusBar) g_pStatusBar->clearMessage();
-    InputHold hold(record);
-    ShowProgress(record.Percent());
+    ShowProgress(state.record.Percent());
     QTimer refresh;
-    QObject::connect(&refresh, &QTimer::timeout, [&] { ShowProgress(record.Percent()); });
+    QObject::connect(&refresh, &QTimer::timeout, [&] { ShowProgress(state.record.Percent()); });
     refresh.start(kRefreshMs);
-    if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) loop.exec();
+    if (state.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) state.loop.exec();
     if (g_pStatusBar) g_pStatusBar->SetPaneText(0, idleText);
   }
-  const int outcome = result.get();
-
-  SetOutOfMemoryHandler(shownHandler);
-  if (const char* message = g_heldMessage.exchange(nullptr)) shownHandler(message);
+  const int outcome = state.result.get();
+  state.EndHold();
+  if (const char* message = g_heldMessage.exchange(nullptr)) state.shownHandler(message);
   return outcome;
 }
+
+int ReadWithProgress(const MeshRead& read) { return BackgroundRead(read).Finish(); }
 
 void SetProgressDelayForTesting(int milliseconds) { g_delayMs = milliseconds < 0 ? kDefaultDelayMs : milliseconds; }
 

@@ -3,10 +3,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/ketmo_doc.h"
 #include "app_fixture.h"
 #include "res/commands.h"
+#include "view/read_with_progress.h"
 
 namespace {
 
@@ -223,6 +227,43 @@ TEST_F(AppTest, FilesOnTheCommandLineOpenInWorkAreasOfTheirOwn) {
   QTRY_COMPARE(children[0]->windowTitle(), QString("square.stl"));
   // The files read go to the recent-file list, the last one first.
   EXPECT_EQ(app->Profile().recentFiles.value(0).toStdString(), wrl);
+}
+
+TEST_F(AppTest, TheFirstFileIsReadWhileTheWindowIsMadeAndShowsOnceItIsThere) {
+  const std::string stl = WriteSquare("square.stl", false);
+  // The read waits at its start until the test lets it go on.
+  std::atomic<bool> readStarted{false};
+  std::atomic<bool> goOn{false};
+  ketmo::SetBeforeReadForTesting([&](ReadObserver&) {
+    readStarted = true;
+    for (int waited = 0; waited < 20000 && !goOn; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  app = std::make_unique<CKetmoApp>();
+  ASSERT_TRUE(app->InitInstance({QString::fromStdString(stl)}));
+  // Started by now, with no event handled since.
+  for (int waited = 0; waited < 10000 && !readStarted; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(readStarted);
+  CMainFrame* frame = app->MainFrame();
+  EXPECT_TRUE(frame->isVisible());
+  CKetmoView* view = frame->ActiveView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->m_model.elementCount, 0);
+  goOn = true;
+  QTRY_COMPARE(view->m_model.elementCount, 2);
+  ketmo::SetBeforeReadForTesting(nullptr);
+  EXPECT_EQ(view->m_title, "square.stl");
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
+TEST_F(AppTest, AFirstFileThatCannotBeReadIsReportedOnceTheWindowIsThere) {
+  app = std::make_unique<CKetmoApp>();
+  ASSERT_TRUE(app->InitInstance({QString::fromStdString(folder.File("missing.stl"))}));
+  EXPECT_TRUE(desktop.messages.empty());
+  QTRY_COMPARE(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを読み込むことが出来ませんでした"});
+  CMainFrame* frame = app->MainFrame();
+  EXPECT_TRUE(frame->isVisible());
+  ASSERT_EQ(frame->Children().size(), 1u);
+  EXPECT_EQ(frame->ActiveView()->m_model.elementCount, 0);
 }
 
 TEST_F(AppTest, CascadeOverlapsWorkAreasLargeEnoughToWorkIn) {
