@@ -92,14 +92,18 @@ bool CKetmoApp::InitInstance(const QStringList& arguments) {
 }
 
 void CKetmoApp::LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, QString>>& files) {
+  // The read of the first file ends here whatever becomes of its work area:
+  // it holds the input back until then.
+  std::unique_ptr<ketmo::MeshFileRead> firstRead = std::move(m_firstFileRead);
   for (const auto& [child, file] : files) {
     // A work area may have been closed in the meantime.
     const std::vector<CChildFrame*> open = m_mainFrame->Children();
     if (std::find(open.begin(), open.end(), child) == open.end()) continue;
     m_mainFrame->MdiArea()->setActiveSubWindow(child);
-    const bool loaded = child == files.front().first && m_firstFileRead ? child->View()->LoadMeshFile(*m_firstFileRead)
-                                                                         : child->View()->LoadMeshFile(file.toStdString());
-    if (child == files.front().first) m_firstFileRead.reset();
+    const bool first = child == files.front().first && firstRead;
+    const bool loaded =
+        first ? child->View()->LoadMeshFile(*firstRead) : child->View()->LoadMeshFile(file.toStdString());
+    if (first) firstRead.reset();
     if (loaded) {
       m_profile.AddToRecentFileList(QFileInfo(file).absoluteFilePath());
     }
