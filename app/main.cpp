@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/ketmo_app.h"
 #include "platform/allocator_tuning.h"
+#include "platform/gl_driver_preload.h"
 
 int main(int argc, char** argv) {
   const bool commandLine = ketmo::IsCommandLineRequest(argc, argv);
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
                          "(ketmo --help) works without a display\n", qPrintable(platform));
     return 1;
   }
+  // On the other core while the window is made (after the toolkit's start,
+  // whose own library loads would wait for it).
+  ketmo::PreloadOpenGLDriver();
   CKetmoApp app;
   if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
   const int result = QApplication::exec();
