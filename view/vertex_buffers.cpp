@@ -21,8 +21,9 @@ constexpr int32_t kPieceElements = 65536;
 // and keeps the memory of the binned scenes for later frames: one draw of a
 // million triangles left about 60 MB behind. Drawn in pieces (of this many
 // triangles, or of the outlines of this many triangles: lines cross more tiles),
-// with at most two pieces waiting to be rasterized, the memory stays small,
-// and one piece is binned while the one before is rasterized. The pieces come
+// with at most eight pieces waiting to be rasterized, the memory stays small,
+// and pieces are binned while the ones before are rasterized (with two waiting,
+// the rasterizer ran dry and frames took up to a third longer). The pieces come
 // in the order of the whole, so the pixels are the same.
 constexpr int64_t kFacePieceTriangles = 65536;
 constexpr int64_t kOutlinePieceTriangles = 16384;
@@ -41,7 +42,7 @@ void DrawInPieces(int64_t total, int64_t piece, Draw draw) {
     draw(0, total);
     return;
   }
-  constexpr int kWaiting = 2;
+  constexpr int kWaiting = 8;
   constexpr GLuint64 kLongestWaitNs = 1000000000;
   GLsync waiting[kWaiting] = {};
   for (int64_t first = 0, k = 0; first < total; first += piece, ++k) {
