@@ -5,7 +5,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -16,50 +15,6 @@ namespace {
 
 // Elements per piece of the work shared among the cores.
 constexpr int32_t kPieceElements = 65536;
-
-// A software rasterizer (llvmpipe) bins a whole draw before it rasterizes it,
-// and keeps the memory of the binned scenes for later frames: one draw of a
-// million triangles left about 60 MB behind. Drawn in pieces (of this many
-// triangles, or of the outlines of this many triangles: lines cross more tiles),
-// with at most eight pieces waiting to be rasterized, the memory stays small,
-// and pieces are binned while the ones before are rasterized (with two waiting,
-// the rasterizer ran dry and frames took up to a third longer). The pieces come
-// in the order of the whole, so the pixels are the same.
-constexpr int64_t kFacePieceTriangles = 65536;
-constexpr int64_t kOutlinePieceTriangles = 16384;
-
-bool HasFences() {
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  int major = 0, minor = 0;
-  if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
-  return major > 3 || (major == 3 && minor >= 2);
-}
-
-// Calls draw(first, count) for consecutive ranges of `total` of at most `piece`.
-template <class Draw>
-void DrawInPieces(int64_t total, int64_t piece, Draw draw) {
-  if (total <= piece || !HasFences()) {
-    draw(0, total);
-    return;
-  }
-  constexpr int kWaiting = 8;
-  constexpr GLuint64 kLongestWaitNs = 1000000000;
-  GLsync waiting[kWaiting] = {};
-  for (int64_t first = 0, k = 0; first < total; first += piece, ++k) {
-    GLsync& slot = waiting[k % kWaiting];
-    if (slot) {
-      glClientWaitSync(slot, 0, kLongestWaitNs);
-      glDeleteSync(slot);
-      slot = nullptr;
-    }
-    draw(first, std::min(piece, total - first));
-    slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();  // the piece goes to the rasterizer now
-  }
-  for (GLsync& slot : waiting) {
-    if (slot) glDeleteSync(slot);
-  }
-}
 
 // Readers give three or four corners; anything but three is a quadrilateral.
 int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 4; }
@@ -200,8 +155,7 @@ void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices) {
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, names.normals);
   glNormalPointer(GL_FLOAT, 0, nullptr);
-  DrawInPieces(vertices, 3 * kFacePieceTriangles,
-               [](int64_t first, int64_t count) { glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(count)); });
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -213,9 +167,7 @@ void DrawOutlineBuffer(const MeshBufferNames& names, int64_t indices) {
   glBindBuffer(GL_ARRAY_BUFFER, names.positions);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines);
-  DrawInPieces(indices, 6 * kOutlinePieceTriangles, [](int64_t first, int64_t count) {
-    glDrawElements(GL_LINES, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<const void*>(first * sizeof(GLuint)));
-  });
+  glDrawElements(GL_LINES, GLsizei(indices), GL_UNSIGNED_INT, nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
