@@ -66,7 +66,10 @@ bool CKetmoApp::InitInstance(const QStringList& arguments) {
   SetOutOfMemoryHandler(&ShowOutOfMemoryMessage);
   // The first file is read on another core while the window and its OpenGL
   // context are made; what the read ends in shows once the window is there.
-  if (!arguments.isEmpty()) m_firstFileRead = std::make_unique<ketmo::MeshFileRead>(arguments.first().toStdString());
+  if (!arguments.isEmpty()) {
+    m_firstFileRead = std::make_unique<ketmo::MeshFileRead>(
+        arguments.first().toStdString(), CKetmoView::BufferWishFor(CKetmoView::kFirstDisplayMode));
+  }
   m_profile.Load();
 
   m_mainFrame = std::make_unique<CMainFrame>(this);

@@ -4,9 +4,20 @@
 // in. Every function here but ReleaseLists works on the current context.
 #include <GL/gl.h>
 
+#include <QOpenGLContext>
+
 #include "view/ketmo_view.h"
 
+ketmo::BufferWish CKetmoView::BufferWishFor(int32_t mode) {
+  return {mode >= FacesOneSided && mode <= FacesTwoSidedWire,
+          mode == FacesOneSidedWire || mode == FacesTwoSidedWire || mode == Wireframe};
+}
+
 void CKetmoView::BuildViewLists() {
+  // Arrays filled ahead serve the widget's own context, which holds them for
+  // as long as its buffers draw from them.
+  const bool ownContext = m_buffers[0] != 0 && context() && QOpenGLContext::currentContext() == context();
+  std::unique_ptr<ketmo::PreparedMeshArrays> prepared = ownContext ? std::move(m_preparedArrays) : nullptr;
   if (m_model.elementCount <= 0) {
     DropList(LIST_BOX);
     m_faceVertices = m_outlineIndices = 0;
@@ -16,16 +27,26 @@ void CKetmoView::BuildViewLists() {
   glNewList(ListName(LIST_BOX), GL_COMPILE);
   EmitBoundingBox();
   glEndList();
-  const bool faces = m_displayMode >= FacesOneSided && m_displayMode <= FacesTwoSidedWire;
-  const bool edges =
-      m_displayMode == FacesOneSidedWire || m_displayMode == FacesTwoSidedWire || m_displayMode == Wireframe;
+  const ketmo::BufferWish wish = BufferWishFor(m_displayMode);
+  const ketmo::MeshBufferNames names = BufferNames();
+  // Buffers drawing from arrays filled ahead get storage of their own, or new
+  // arrays, before those arrays go.
+  std::unique_ptr<ketmo::PreparedMeshArrays> released = ownContext ? std::move(m_pinnedArrays) : nullptr;
+  if (released) released->TakeBack(names, wish);
   // What the mode does not draw keeps what it held; the outlines keep the wire
   // colour of the time they were built.
+  ketmo::Normalization now;
+  now.scale = m_scale;
+  for (int i = 0; i < 3; ++i) now.offset[i] = m_offset[i];
   const ketmo::MeshBufferCounts counts = ketmo::CountMeshBuffers(m_model);
-  ketmo::FillFaceBuffers(m_model, m_scale, m_offset, BufferNames(), faces);
-  if (faces) m_faceVertices = counts.faceVertices;
-  if (edges) {
-    ketmo::FillOutlineBuffer(m_model, BufferNames());
+  if (prepared && prepared->Fits(now, wish) && prepared->HandTo(names)) {
+    m_pinnedArrays = std::move(prepared);
+  } else {
+    ketmo::FillFaceBuffers(m_model, m_scale, m_offset, names, wish.normals);
+    if (wish.outlines) ketmo::FillOutlineBuffer(m_model, names);
+  }
+  if (wish.normals) m_faceVertices = counts.faceVertices;
+  if (wish.outlines) {
     m_outlineIndices = counts.outlineIndices;
     m_outlineColor = m_wireColor;
   }
@@ -64,6 +85,8 @@ void CKetmoView::ReleaseLists() {
   makeCurrent();
   glDeleteLists(m_listBase, kListNames);
   ketmo::DeleteBuffers(m_buffers);
+  glFinish();  // nothing draws from the arrays filled ahead any more
   doneCurrent();
+  m_pinnedArrays.reset();
   m_listBase = 0;
 }

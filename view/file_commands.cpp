@@ -43,7 +43,7 @@ void CKetmoView::OnFileOpen() {
 }
 
 bool CKetmoView::LoadMeshFile(const std::string& path) {
-  ketmo::MeshFileRead read(path);
+  ketmo::MeshFileRead read(path, BufferWishFor(m_displayMode));
   return LoadMeshFile(read);
 }
 
@@ -67,6 +67,7 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   // view lists and a frame. The camera, modes and colours stay as they are.
   MeshModel fresh = read.TakeMesh();
   AdoptMesh(fresh);
+  m_preparedArrays = read.TakePreparedArrays();
   UpdateStatusCounts();
   m_title = title;
   ShowNewMesh();

@@ -9,6 +9,7 @@
 #include "mesh/mesh_model.h"
 #include "res/strings.h"
 #include "view/edit_history.h"
+#include "view/prepared_mesh_arrays.h"
 #include "view/vertex_buffers.h"
 #include "view/view_types.h"
 
@@ -89,6 +90,11 @@ class CKetmoView : public QOpenGLWidget {
   bool LoadMeshFile(const std::string& path);
   // The same with a read already under way (started before the view existed).
   bool LoadMeshFile(ketmo::MeshFileRead& read);
+  // The buffers a display mode draws from: what a read fills ahead for it.
+  static ketmo::BufferWish BufferWishFor(int32_t mode);
+  static constexpr int32_t kFirstDisplayMode = FacesOneSidedWire;
+  // Whether the buffers of the widget's context draw from arrays a read filled.
+  bool DrawsFromArraysFilledAhead() const { return m_pinnedArrays != nullptr; }
   void OnSaveData();
   void UpdateStatusCounts();
   void OnActivateView(bool activate, CKetmoView* activated, CKetmoView* deactivated);
@@ -146,7 +152,7 @@ class CKetmoView : public QOpenGLWidget {
   int32_t m_backColor = 0;
   int32_t m_faceColor = 6;
   int32_t m_wireColor = 5;
-  int32_t m_displayMode = FacesOneSidedWire;
+  int32_t m_displayMode = kFirstDisplayMode;
   int32_t m_dragMode = DragNone;
   int32_t m_lastX = 0;
   int32_t m_lastY = 0;
@@ -197,6 +203,11 @@ class CKetmoView : public QOpenGLWidget {
   int64_t m_faceVertices = 0;
   int64_t m_outlineIndices = 0;
   int32_t m_outlineColor = 5;
+  // Arrays the read filled for this mesh, waiting for the first build in the
+  // widget's context; and the arrays that context's buffers draw from, kept
+  // until the buffers have storage of their own or are gone.
+  std::unique_ptr<ketmo::PreparedMeshArrays> m_preparedArrays;
+  std::unique_ptr<ketmo::PreparedMeshArrays> m_pinnedArrays;
   std::function<void()> m_stateChanged;
   EditHistory m_history;
 };

@@ -1,5 +1,6 @@
 #include "view/mesh_file_read.h"
 
+#include <new>
 #include <utility>
 
 #include "mesh/stl_reader.h"
@@ -8,14 +9,26 @@
 
 namespace ketmo {
 
-MeshFileRead::MeshFileRead(std::string path) : m_path(std::move(path)) {
+MeshFileRead::MeshFileRead(std::string path, std::optional<BufferWish> arrays)
+    : m_path(std::move(path)), m_wish(arrays) {
   if (HasExtension(m_path, {".stl"})) {
     m_read = std::make_unique<BackgroundRead>(
-        [this](ReadObserver* observer) { return ReadStl(m_path.c_str(), m_mesh, observer); });
+        [this](ReadObserver* observer) { return PrepareArrays(ReadStl(m_path.c_str(), m_mesh, observer)); });
   } else if (HasExtension(m_path, {".wrl"})) {
     m_read = std::make_unique<BackgroundRead>(
-        [this](ReadObserver* observer) { return ReadVrml(m_path.c_str(), m_mesh, observer); });
+        [this](ReadObserver* observer) { return PrepareArrays(ReadVrml(m_path.c_str(), m_mesh, observer)); });
   }
+}
+
+int MeshFileRead::PrepareArrays(int readResult) {
+  if (readResult != 0 || !m_wish || m_mesh.nodeCount <= 0) return readResult;
+  ComputeBounds(m_mesh);
+  try {
+    m_arrays = PreparedMeshArrays::Prepare(m_mesh, *m_wish);
+  } catch (const std::bad_alloc&) {
+    // The view fills its buffers itself, as it would without the arrays.
+  }
+  return readResult;
 }
 
 MeshFileRead::~MeshFileRead() {

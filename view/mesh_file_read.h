@@ -1,19 +1,23 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mesh/mesh_model.h"
+#include "view/prepared_mesh_arrays.h"
 #include "view/read_with_progress.h"
 
 namespace ketmo {
 
 // A mesh file read on a worker thread from the moment it is made (see
 // BackgroundRead), into a mesh of its own; a view takes the mesh over once the
-// read is finished. A file of no type the program reads fails at once.
+// read is finished. A file of no type the program reads fails at once. With a
+// wish, the worker also fills the arrays of the buffers that wish names once
+// the mesh is read, so that the view need not.
 class MeshFileRead {
  public:
-  explicit MeshFileRead(std::string path);
+  explicit MeshFileRead(std::string path, std::optional<BufferWish> arrays = std::nullopt);
   // An unfinished read is stopped and waited for; a mesh not taken over is freed.
   ~MeshFileRead();
   MeshFileRead(const MeshFileRead&) = delete;
@@ -24,10 +28,17 @@ class MeshFileRead {
   int Finish();
   // The mesh read; the caller owns it from here.
   MeshModel TakeMesh();
+  // The arrays filled for the mesh read, if they could be; the caller owns them.
+  std::unique_ptr<PreparedMeshArrays> TakePreparedArrays() { return std::move(m_arrays); }
 
  private:
+  // Fills the arrays wished for after a successful read, on the worker.
+  int PrepareArrays(int readResult);
+
   std::string m_path;
+  std::optional<BufferWish> m_wish;
   MeshModel m_mesh;
+  std::unique_ptr<PreparedMeshArrays> m_arrays;
   std::unique_ptr<BackgroundRead> m_read;
 };
 

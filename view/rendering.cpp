@@ -27,14 +27,9 @@ void CKetmoView::InitRenderState() {
 }
 
 void CKetmoView::ComputeNormalization() {
-  const MeshModel& m = m_model;
-  const double hi = std::max({m.maxX, m.maxY, m.maxZ});
-  const double lo = std::min({m.minX, m.minY, m.minZ});
-  // A mesh of one point (all nodes equal) has no span; it is drawn unscaled.
-  m_scale = (hi - lo) > 0 ? 1.0 / (hi - lo) : 1.0;
-  m_offset[0] = -(((m.maxX - m.minX) * 0.5 + m.minX) * m_scale);
-  m_offset[1] = -(((m.maxY - m.minY) * 0.5 + m.minY) * m_scale);
-  m_offset[2] = -(((m.maxZ - m.minZ) * 0.5 + m.minZ) * m_scale);
+  const ketmo::Normalization n = ketmo::NormalizationOf(m_model);
+  m_scale = n.scale;
+  for (int i = 0; i < 3; ++i) m_offset[i] = n.offset[i];
 }
 
 void CKetmoView::DrawScene() {

@@ -62,64 +62,43 @@ MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   return counts;
 }
 
-void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3], const MeshBufferNames& names,
-                     bool normals) {
+void FillFaceArrays(const MeshModel& model, double scale, const double offset[3], float* positions, float* normals) {
   const std::vector<Piece> pieces = Pieces(model);
-  const int64_t vertices = CountMeshBuffers(model).faceVertices;
-  auto* positions = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.positions, 12 * vertices));
-  auto* normalData = normals ? static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, 12 * vertices)) : nullptr;
-  if (positions && (!normals || normalData)) {
-    const MeshNode* nodes = model.nodes;
-    RunParallel(pieces.size(), [&](size_t p) {
-      const Piece& piece = pieces[p];
-      float* position = positions + 3 * piece.firstVertex;
-      float* normal = normalData ? normalData + 3 * piece.firstVertex : nullptr;
-      auto put = [&](const MeshNode& node) {
-        *position++ = float(scale * node.x + offset[0]);
-        *position++ = float(scale * node.y + offset[1]);
-        *position++ = float(scale * node.z + offset[2]);
-      };
-      auto triangle = [&](const MeshElement& element, int a, int b, int c) {
-        const MeshNode& p0 = nodes[element.indices[a]];
-        const MeshNode& p1 = nodes[element.indices[b]];
-        const MeshNode& p2 = nodes[element.indices[c]];
-        put(p0);
-        put(p1);
-        put(p2);
-        if (!normal) return;
-        const Vector3 n = FacetNormal(p0, p1, p2);
-        for (int k = 0; k < 3; ++k) {
-          *normal++ = float(n.x);
-          *normal++ = float(n.y);
-          *normal++ = float(n.z);
-        }
-      };
-      for (int32_t e = piece.from; e < piece.to; ++e) {
-        const MeshElement& element = model.elements[e];
-        triangle(element, 0, 1, 2);
-        if (Corners(element) == 4) triangle(element, 0, 2, 3);
+  const MeshNode* nodes = model.nodes;
+  RunParallel(pieces.size(), [&](size_t p) {
+    const Piece& piece = pieces[p];
+    float* position = positions + 3 * piece.firstVertex;
+    float* normal = normals ? normals + 3 * piece.firstVertex : nullptr;
+    auto put = [&](const MeshNode& node) {
+      *position++ = float(scale * node.x + offset[0]);
+      *position++ = float(scale * node.y + offset[1]);
+      *position++ = float(scale * node.z + offset[2]);
+    };
+    auto triangle = [&](const MeshElement& element, int a, int b, int c) {
+      const MeshNode& p0 = nodes[element.indices[a]];
+      const MeshNode& p1 = nodes[element.indices[b]];
+      const MeshNode& p2 = nodes[element.indices[c]];
+      put(p0);
+      put(p1);
+      put(p2);
+      if (!normal) return;
+      const Vector3 n = FacetNormal(p0, p1, p2);
+      for (int k = 0; k < 3; ++k) {
+        *normal++ = float(n.x);
+        *normal++ = float(n.y);
+        *normal++ = float(n.z);
       }
-    });
-  }
-  if (normalData) {
-    glBindBuffer(GL_ARRAY_BUFFER, names.normals);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-  }
-  if (positions) {
-    glBindBuffer(GL_ARRAY_BUFFER, names.positions);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+    };
+    for (int32_t e = piece.from; e < piece.to; ++e) {
+      const MeshElement& element = model.elements[e];
+      triangle(element, 0, 1, 2);
+      if (Corners(element) == 4) triangle(element, 0, 2, 3);
+    }
+  });
 }
 
-void FillOutlineBuffer(const MeshModel& model, const MeshBufferNames& names) {
+void FillOutlineArray(const MeshModel& model, uint32_t* indices) {
   const std::vector<Piece> pieces = Pieces(model);
-  const int64_t count = CountMeshBuffers(model).outlineIndices;
-  auto* indices = static_cast<uint32_t*>(MapNewBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines, 4 * count));
-  if (!indices) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    return;
-  }
   RunParallel(pieces.size(), [&](size_t p) {
     const Piece& piece = pieces[p];
     uint32_t* index = indices + piece.firstIndex;
@@ -136,7 +115,32 @@ void FillOutlineBuffer(const MeshModel& model, const MeshBufferNames& names) {
       base += corners == 4 ? 6 : 3;
     }
   });
-  glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+}
+
+void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3], const MeshBufferNames& names,
+                     bool normals) {
+  const int64_t vertices = CountMeshBuffers(model).faceVertices;
+  auto* positions = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.positions, 12 * vertices));
+  auto* normalData = normals ? static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, 12 * vertices)) : nullptr;
+  if (positions && (!normals || normalData)) FillFaceArrays(model, scale, offset, positions, normalData);
+  if (normalData) {
+    glBindBuffer(GL_ARRAY_BUFFER, names.normals);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  if (positions) {
+    glBindBuffer(GL_ARRAY_BUFFER, names.positions);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void FillOutlineBuffer(const MeshModel& model, const MeshBufferNames& names) {
+  const int64_t count = CountMeshBuffers(model).outlineIndices;
+  auto* indices = static_cast<uint32_t*>(MapNewBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines, 4 * count));
+  if (indices) {
+    FillOutlineArray(model, indices);
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 

@@ -27,6 +27,13 @@ struct MeshBufferCounts {
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model);
 
+// The same contents written into arrays of the caller's, on all cores: the
+// positions (and, unless `normals` is null, their normals), 3 floats for each
+// of CountMeshBuffers' face vertices; the outline indices, one for each of its
+// outline indices.
+void FillFaceArrays(const MeshModel& model, double scale, const double offset[3], float* positions, float* normals);
+void FillOutlineArray(const MeshModel& model, uint32_t* indices);
+
 // Fills the positions (and, with `normals`, their normals) at the normalised
 // places given by `scale` and `offset`, computed in double precision and stored
 // in single precision.

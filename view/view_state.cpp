@@ -61,6 +61,7 @@ void CKetmoView::SetMesh(MeshModel& model) {
 
 void CKetmoView::AdoptMesh(MeshModel& model) {
   m_history.Clear();  // the steps belong to the mesh they changed
+  m_preparedArrays.reset();
   FreeMesh(m_model);
   m_model = model;
   model = MeshModel{};

@@ -251,6 +251,8 @@ TEST_F(AppTest, TheFirstFileIsReadWhileTheWindowIsMadeAndShowsOnceItIsThere) {
   goOn = true;
   QTRY_COMPARE(view->m_model.elementCount, 2);
   ketmo::SetBeforeReadForTesting(nullptr);
+  // The worker filled the arrays its buffers draw from, too.
+  EXPECT_TRUE(view->DrawsFromArraysFilledAhead());
   EXPECT_EQ(view->m_title, "square.stl");
   EXPECT_TRUE(desktop.messages.empty());
 }

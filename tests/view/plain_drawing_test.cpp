@@ -7,6 +7,9 @@
 #include <cmath>
 #include <functional>
 
+#include "mesh/mesh_writers.h"
+#include "support/temp_dir.h"
+#include "view/mesh_file_read.h"
 #include "view_fixture.h"
 
 namespace {
@@ -144,6 +147,40 @@ TEST_F(ViewTest, BuffersDrawExactlyThePixelsOfTheFacesAndOutlinesGivenOneVertexA
       EXPECT_EQ(DifferingPixels(buffers, plain), 0);
     }
   }
+}
+
+TEST_F(ViewTest, ArraysFilledByTheReadDrawTheSamePixelsAndKeepDoingSoThroughModeChanges) {
+  TempDir folder;
+  const std::string path = folder.File("grid.stl");
+  MeshModel grid = WavyGrid(90);
+  ASSERT_EQ(WriteStlAscii(path.c_str(), grid), 0);
+  FreeMesh(grid);
+  auto view = NewView(500, 400);
+  view->OnMouseMove(MK_LBUTTON, 100, 100);
+  view->OnMouseMove(MK_LBUTTON, 160, 140);
+  view->OnButtonUp();
+  // Filled for another mode than the view's, the arrays are not used.
+  view->SetDisplayModeCommand(Wireframe);
+  {
+    ketmo::MeshFileRead read(path, CKetmoView::BufferWishFor(FacesOneSidedWire));
+    ASSERT_TRUE(view->LoadMeshFile(read));
+  }
+  EXPECT_FALSE(view->DrawsFromArraysFilledAhead());
+  view->SetDisplayModeCommand(FacesOneSidedWire);
+  ASSERT_TRUE(view->LoadMeshFile(path));
+  EXPECT_TRUE(view->DrawsFromArraysFilledAhead());
+  // As loaded, then in every mode in turn: the buffers a mode does not draw
+  // keep their contents when the arrays go.
+  for (int mode : {-1, int(FacesOneSided), int(FacesTwoSided), int(FacesTwoSidedWire), int(Wireframe),
+                   int(FacesOneSidedWire)}) {
+    SCOPED_TRACE(mode);
+    if (mode >= 0) view->SetDisplayModeCommand(mode);
+    const QImage buffers = Draw(*view, [&] { view->DrawScene(); });
+    const QImage plain = Draw(*view, [&] { DrawPlainScene(*view); });
+    EXPECT_GT(NonBackgroundPixels(plain), 1000);
+    EXPECT_EQ(DifferingPixels(buffers, plain), 0);
+  }
+  EXPECT_FALSE(view->DrawsFromArraysFilledAhead());
 }
 
 }  // namespace
