@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <cstdio>
-#include <cstring>
 
 #include "app/command_line_commands.h"
 #include "res/strings.h"
@@ -14,8 +13,6 @@
 namespace ketmo {
 
 namespace {
-
-constexpr const char* kRequestOptions[] = {"--convert", "--render", "--info", "--help", "--version", "-h", "-v"};
 
 int UsageError(const QString& message) { return ReportUsage(message.toStdString()); }
 
@@ -30,22 +27,6 @@ bool IntegerOption(const QCommandLineParser& parser, const QString& name, int lo
 }
 
 }  // namespace
-
-bool IsCommandLineRequest(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    for (const char* option : kRequestOptions) {
-      if (std::strcmp(argv[i], option) == 0) return true;
-    }
-  }
-  return false;
-}
-
-bool IsRenderRequest(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--render") == 0) return true;
-  }
-  return false;
-}
 
 int RunCommandLine(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("ketmo"));

@@ -1,8 +1,8 @@
 # Installs a build into an empty folder with DESTDIR and the prefix /usr, then
-# checks that exactly the expected files land there: the program (which must
-# run and print its version), the desktop entry, the icons at their pixel
+# checks that exactly the expected files land there: the command and the
+# program it starts (which must run and print its version), the desktop entry, the icons at their pixel
 # sizes, the metainfo and the manual page.
-# cmake -DBUILD_DIR=... -DDESTDIR=... -DBINDIR=bin -DDATADIR=share -DMANDIR=share/man
+# cmake -DBUILD_DIR=... -DDESTDIR=... -DBINDIR=bin -DPROGRAM_FOLDER=libexec/ketmo -DDATADIR=share -DMANDIR=share/man
 #       -DMAN_PAGE_NAME=ketmo.1.gz -DDESKTOP_ENTRY=... -DMETAINFO=... -DICON_SIZES=16,32
 #       "-DVERSION_LINE=Ketmo ver.1.09" -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -26,6 +26,7 @@ set(failures)
 string(REPLACE "," ";" icon_sizes "${ICON_SIZES}")
 set(expected
     "${BINDIR}/ketmo"
+    "${PROGRAM_FOLDER}/ketmo-program"
     "${DATADIR}/applications/ketmo.desktop"
     "${DATADIR}/metainfo/io.github.ketmo.Ketmo.metainfo.xml"
     "${MANDIR}/man1/${MAN_PAGE_NAME}")

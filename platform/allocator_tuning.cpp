@@ -27,6 +27,19 @@ void RestoreEnvironment(const std::string& startedWith) {
   unsetenv(kStartedWith);
 }
 
+// Starts `program` in place of this process with the settings in force;
+// returns (with the environment as it was) only when that fails.
+void ExecWithSettings(const char* program, char** argv) {
+  const char* user = std::getenv(kTunables);
+  const std::string startedWith = user ? std::string("=") + user : "-";
+  // Settings the user gave come last, so they win.
+  const std::string tunables = user && *user ? std::string(kSettings) + ":" + user : kSettings;
+  setenv(kStartedWith, startedWith.c_str(), 1);
+  setenv(kTunables, tunables.c_str(), 1);
+  execv(program, argv);
+  RestoreEnvironment(startedWith);
+}
+
 }  // namespace
 
 void StartWithAllocatorSettings(char** argv) {
@@ -35,16 +48,11 @@ void StartWithAllocatorSettings(char** argv) {
     KeepFreedMemoryForReuse();
     return;
   }
-  const char* user = std::getenv(kTunables);
-  const std::string startedWith = user ? std::string("=") + user : "-";
-  // Settings the user gave come last, so they win.
-  const std::string tunables = user && *user ? std::string(kSettings) + ":" + user : kSettings;
-  setenv(kStartedWith, startedWith.c_str(), 1);
-  setenv(kTunables, tunables.c_str(), 1);
-  execv("/proc/self/exe", argv);
-  RestoreEnvironment(startedWith);
+  ExecWithSettings("/proc/self/exe", argv);
   KeepFreedMemoryForReuse();
 }
+
+void StartProgramWithAllocatorSettings(const char* program, char** argv) { ExecWithSettings(program, argv); }
 
 void KeepFreedMemoryForReuse() {
   // Blocks up to 32 MiB (the largest the allocator accepts) come from the heap

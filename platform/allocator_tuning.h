@@ -12,7 +12,13 @@ namespace ketmo {
 //   which takes a large mesh's display lists in with a fraction of the page
 //   faults.
 // If the restart is not possible it carries on with KeepFreedMemoryForReuse.
+// Started by StartProgramWithAllocatorSettings, it does not restart.
 void StartWithAllocatorSettings(char** argv);
+
+// Starts `program` in place of this process with the same settings, for a
+// launcher that loads none of the libraries the program loads, so that they
+// are loaded once; returns only when the program cannot be started.
+void StartProgramWithAllocatorSettings(const char* program, char** argv);
 
 // Keeps the memory that the software renderer frees after every frame inside
 // the process for the next one, instead of handing it back to the system and
