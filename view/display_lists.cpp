@@ -20,7 +20,8 @@ void CKetmoView::BuildViewLists() {
   std::unique_ptr<ketmo::PreparedMeshArrays> prepared = ownContext ? std::move(m_preparedArrays) : nullptr;
   if (m_model.elementCount <= 0) {
     DropList(LIST_BOX);
-    m_faceVertices = m_outlineIndices = 0;
+    m_faceVertices = 0;
+    m_outlineBatches.clear();
     return;
   }
   ComputeNormalization();
@@ -38,16 +39,16 @@ void CKetmoView::BuildViewLists() {
   ketmo::Normalization now;
   now.scale = m_scale;
   for (int i = 0; i < 3; ++i) now.offset[i] = m_offset[i];
-  const ketmo::MeshBufferCounts counts = ketmo::CountMeshBuffers(m_model);
+  ketmo::MeshBufferCounts counts = ketmo::CountMeshBuffers(m_model);
   if (prepared && prepared->Fits(now, wish) && prepared->HandTo(names)) {
     m_pinnedArrays = std::move(prepared);
   } else {
     ketmo::FillFaceBuffers(m_model, m_scale, m_offset, names, wish.normals);
-    if (wish.outlines) ketmo::FillOutlineBuffer(m_model, names);
+    if (wish.outlines) ketmo::FillOutlineBuffer(m_model, counts, names);
   }
   if (wish.normals) m_faceVertices = counts.faceVertices;
   if (wish.outlines) {
-    m_outlineIndices = counts.outlineIndices;
+    m_outlineBatches = std::move(counts.outlineBatches);
     m_outlineColor = m_wireColor;
   }
 }

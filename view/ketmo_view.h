@@ -201,7 +201,7 @@ class CKetmoView : public QOpenGLWidget {
   QMetaObject::Connection m_contextGoing;
   unsigned m_buffers[3] = {0, 0, 0};
   int64_t m_faceVertices = 0;
-  int64_t m_outlineIndices = 0;
+  std::vector<ketmo::OutlineBatch> m_outlineBatches;
   int32_t m_outlineColor = 5;
   // Arrays the read filled for this mesh, waiting for the first build in the
   // widget's context; and the arrays that context's buffers draw from, kept

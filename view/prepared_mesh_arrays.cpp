@@ -61,7 +61,7 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel&
   arrays->m_counts = CountMeshBuffers(model);
   // Each array starts on a page of its own.
   const size_t coordinates = WholePages(size_t(arrays->m_counts.faceVertices) * 3 * sizeof(float));
-  const size_t indices = WholePages(size_t(arrays->m_counts.outlineIndices) * sizeof(uint32_t));
+  const size_t indices = WholePages(size_t(arrays->m_counts.outlineIndices) * sizeof(uint16_t));
   arrays->m_bytes = coordinates * (wish.normals ? 2 : 1) + (wish.outlines ? indices : 0);
   void* memory = mmap(nullptr, arrays->m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
@@ -70,10 +70,10 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel&
   auto* bytes = static_cast<char*>(memory);
   arrays->m_positions = reinterpret_cast<float*>(bytes);
   if (wish.normals) arrays->m_normals = reinterpret_cast<float*>(bytes + coordinates);
-  if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint32_t*>(bytes + coordinates * (wish.normals ? 2 : 1));
+  if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint16_t*>(bytes + coordinates * (wish.normals ? 2 : 1));
   const Normalization& n = arrays->m_normalization;
   FillFaceArrays(model, n.scale, n.offset, arrays->m_positions, arrays->m_normals);
-  if (wish.outlines) FillOutlineArray(model, arrays->m_outlines);
+  if (wish.outlines) FillOutlineArray(model, arrays->m_counts, arrays->m_outlines);
   return arrays;
 }
 
@@ -91,7 +91,7 @@ bool PreparedMeshArrays::Fits(const Normalization& normalization, BufferWish wis
 bool PreparedMeshArrays::HandTo(const MeshBufferNames& names) const {
   if (!HasPinnedMemory()) return false;
   const size_t coordinates = size_t(m_counts.faceVertices) * 3 * sizeof(float);
-  const size_t indices = size_t(m_counts.outlineIndices) * sizeof(uint32_t);
+  const size_t indices = size_t(m_counts.outlineIndices) * sizeof(uint16_t);
   if (m_normals && !Pin(names.normals, m_normals, coordinates)) return false;
   if (m_outlines && !Pin(names.outlines, m_outlines, indices)) return false;
   return Pin(names.positions, m_positions, coordinates);
@@ -104,7 +104,7 @@ void PreparedMeshArrays::TakeBack(const MeshBufferNames& names, BufferWish refil
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   };
   if (m_normals && !refilled.normals) copy(names.normals, m_normals, size_t(m_counts.faceVertices) * 3 * sizeof(float));
-  if (m_outlines && !refilled.outlines) copy(names.outlines, m_outlines, size_t(m_counts.outlineIndices) * sizeof(uint32_t));
+  if (m_outlines && !refilled.outlines) copy(names.outlines, m_outlines, size_t(m_counts.outlineIndices) * sizeof(uint16_t));
   glFinish();
 }
 

@@ -60,7 +60,7 @@ class PreparedMeshArrays {
   size_t m_bytes = 0;
   float* m_positions = nullptr;
   float* m_normals = nullptr;
-  uint32_t* m_outlines = nullptr;
+  uint16_t* m_outlines = nullptr;
 };
 
 }  // namespace ketmo

@@ -102,7 +102,7 @@ void CKetmoView::DrawFaces() {
 void CKetmoView::DrawOutlines() {
   Color(m_outlineColor);
   glLineWidth(1.0f);
-  ketmo::DrawOutlineBuffer(BufferNames(), m_outlineIndices);
+  ketmo::DrawOutlineBuffer(BufferNames(), m_outlineBatches);
 }
 
 void CKetmoView::EmitHighlight(int32_t element) {

@@ -19,27 +19,26 @@ constexpr int32_t kPieceElements = 65536;
 // Readers give three or four corners; anything but three is a quadrilateral.
 int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 4; }
 
-// Where each piece of elements starts in the positions and in the outline
-// indices: a triangle takes 3 positions and 6 indices, a quadrilateral 6 and 8.
+// Where each piece of elements starts in the positions: a triangle takes 3,
+// a quadrilateral 6.
 struct Piece {
   int32_t from, to;
-  int64_t firstVertex, firstIndex;
+  int64_t firstVertex;
 };
 
 std::vector<Piece> Pieces(const MeshModel& model) {
   std::vector<Piece> pieces;
-  int64_t vertex = 0, index = 0;
+  int64_t vertex = 0;
   for (int32_t from = 0; from < model.elementCount; from += kPieceElements) {
     const int32_t to = std::min(model.elementCount, from + kPieceElements);
-    pieces.push_back({from, to, vertex, index});
-    for (int32_t e = from; e < to; ++e) {
-      const bool quad = Corners(model.elements[e]) == 4;
-      vertex += quad ? 6 : 3;
-      index += quad ? 8 : 6;
-    }
+    pieces.push_back({from, to, vertex});
+    for (int32_t e = from; e < to; ++e) vertex += Corners(model.elements[e]) == 4 ? 6 : 3;
   }
   return pieces;
 }
+
+// Positions within reach of a batch's 16-bit outline indices.
+constexpr int64_t kBatchPositions = 65536;
 
 // A buffer of `bytes` bound to `target` under `name`, mapped for writing; null
 // when it cannot be had.
@@ -54,10 +53,24 @@ void* MapNewBuffer(GLenum target, unsigned name, int64_t bytes) {
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   MeshBufferCounts counts;
+  OutlineBatch batch{0, 0, 0, 0, 0};
   for (int32_t e = 0; e < model.elementCount; ++e) {
     const bool quad = Corners(model.elements[e]) == 4;
-    counts.faceVertices += quad ? 6 : 3;
-    counts.outlineIndices += quad ? 8 : 6;
+    const int vertices = quad ? 6 : 3;
+    // Every position of a batch is within reach of a 16-bit index.
+    if (counts.faceVertices + vertices - batch.baseVertex > kBatchPositions) {
+      batch.toElement = e;
+      counts.outlineBatches.push_back(batch);
+      batch = {e, e, counts.outlineIndices, 0, counts.faceVertices};
+    }
+    counts.faceVertices += vertices;
+    const int indices = quad ? 8 : 6;
+    counts.outlineIndices += indices;
+    batch.indexCount += indices;
+  }
+  if (model.elementCount > 0) {
+    batch.toElement = model.elementCount;
+    counts.outlineBatches.push_back(batch);
   }
   return counts;
 }
@@ -97,22 +110,21 @@ void FillFaceArrays(const MeshModel& model, double scale, const double offset[3]
   });
 }
 
-void FillOutlineArray(const MeshModel& model, uint32_t* indices) {
-  const std::vector<Piece> pieces = Pieces(model);
-  RunParallel(pieces.size(), [&](size_t p) {
-    const Piece& piece = pieces[p];
-    uint32_t* index = indices + piece.firstIndex;
-    uint32_t base = uint32_t(piece.firstVertex);
-    for (int32_t e = piece.from; e < piece.to; ++e) {
+void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices) {
+  RunParallel(counts.outlineBatches.size(), [&](size_t b) {
+    const OutlineBatch& batch = counts.outlineBatches[b];
+    uint16_t* index = indices + batch.firstIndex;
+    uint16_t base = 0;
+    for (int32_t e = batch.fromElement; e < batch.toElement; ++e) {
       // The corners among the element's positions: c0 c1 c2 of the first
       // triangle, c3 the last of the second (c0 c2 c3).
       const int corners = Corners(model.elements[e]);
-      const uint32_t corner[4] = {base, base + 1, base + 2, base + 5};
+      const uint16_t corner[4] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 5)};
       for (int c = 0; c < corners; ++c) {
         *index++ = corner[c];
         *index++ = corner[(c + 1) % corners];
       }
-      base += corners == 4 ? 6 : 3;
+      base = uint16_t(base + (corners == 4 ? 6 : 3));
     }
   });
 }
@@ -134,11 +146,11 @@ void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void FillOutlineBuffer(const MeshModel& model, const MeshBufferNames& names) {
-  const int64_t count = CountMeshBuffers(model).outlineIndices;
-  auto* indices = static_cast<uint32_t*>(MapNewBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines, 4 * count));
+void FillOutlineBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names) {
+  auto* indices = static_cast<uint16_t*>(
+      MapNewBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines, int64_t(sizeof(uint16_t)) * counts.outlineIndices));
   if (indices) {
-    FillOutlineArray(model, indices);
+    FillOutlineArray(model, counts, indices);
     glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -165,13 +177,22 @@ void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices) {
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void DrawOutlineBuffer(const MeshBufferNames& names, int64_t indices) {
-  if (indices <= 0) return;
+void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBatch>& batches) {
+  if (batches.empty()) return;
+  std::vector<GLsizei> counts;
+  std::vector<const void*> offsets;
+  std::vector<GLint> bases;
+  for (const OutlineBatch& batch : batches) {
+    counts.push_back(GLsizei(batch.indexCount));
+    offsets.push_back(reinterpret_cast<const void*>(uintptr_t(batch.firstIndex) * sizeof(uint16_t)));
+    bases.push_back(GLint(batch.baseVertex));
+  }
   glEnableClientState(GL_VERTEX_ARRAY);
   glBindBuffer(GL_ARRAY_BUFFER, names.positions);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines);
-  glDrawElements(GL_LINES, GLsizei(indices), GL_UNSIGNED_INT, nullptr);
+  glMultiDrawElementsBaseVertex(GL_LINES, counts.data(), GL_UNSIGNED_SHORT, offsets.data(), GLsizei(batches.size()),
+                                bases.data());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);

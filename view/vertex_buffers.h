@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mesh/mesh_model.h"
 
@@ -9,44 +10,58 @@ namespace ketmo {
 // The faces and outlines of a mesh as vertex arrays in buffer objects of the
 // current context. Every triangle drawn has three positions of its own (a
 // quadrilateral is two triangles, split along c0-c2), each with its triangle's
-// normal; the outlines are pairs of indices into those positions, so that the
-// positions are held once. The arrays hold the same values, in the same order,
-// as separate triangles and segments given one vertex at a time would, so they
-// draw the same pixels; they are filled on all cores.
+// normal; the outlines are pairs of 16-bit indices into those positions, batch
+// by batch, so that the positions are held once. The arrays hold the same
+// values, in the same order, as separate triangles and segments given one
+// vertex at a time would, so they draw the same pixels; they are filled on all
+// cores.
 struct MeshBufferNames {
   unsigned positions;
   unsigned normals;
   unsigned outlines;
 };
 
-// What the buffers hold: positions drawn as triangles, indices drawn as lines.
+// A run of elements [fromElement, toElement) whose positions all lie within
+// 65,536 of its first: their outline indices (indexCount of them, from
+// firstIndex on) count from that position, baseVertex.
+struct OutlineBatch {
+  int32_t fromElement, toElement;
+  int64_t firstIndex;
+  int64_t indexCount;
+  int64_t baseVertex;
+};
+
+// What the buffers hold: positions drawn as triangles, outline indices drawn
+// as lines, batch by batch.
 struct MeshBufferCounts {
   int64_t faceVertices = 0;
   int64_t outlineIndices = 0;
+  std::vector<OutlineBatch> outlineBatches;
 };
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model);
 
 // The same contents written into arrays of the caller's, on all cores: the
 // positions (and, unless `normals` is null, their normals), 3 floats for each
-// of CountMeshBuffers' face vertices; the outline indices, one for each of its
-// outline indices.
+// of CountMeshBuffers' face vertices; the outline indices, `counts.outlineIndices`
+// of them.
 void FillFaceArrays(const MeshModel& model, double scale, const double offset[3], float* positions, float* normals);
-void FillOutlineArray(const MeshModel& model, uint32_t* indices);
+void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices);
 
 // Fills the positions (and, with `normals`, their normals) at the normalised
 // places given by `scale` and `offset`, computed in double precision and stored
 // in single precision.
 void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3], const MeshBufferNames& names,
                      bool normals);
-// Fills the outline indices; the positions are those of FillFaceBuffers.
-void FillOutlineBuffer(const MeshModel& model, const MeshBufferNames& names);
+// Fills the outline indices (`counts` are the model's); the positions are
+// those of FillFaceBuffers.
+void FillOutlineBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names);
 
 // Names for the three buffers of a view in its (shared) context, and their release.
 void GenerateBuffers(unsigned names[3]);
 void DeleteBuffers(unsigned names[3]);
 
 void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices);
-void DrawOutlineBuffer(const MeshBufferNames& names, int64_t indices);
+void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBatch>& batches);
 
 }  // namespace ketmo

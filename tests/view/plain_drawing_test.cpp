@@ -149,6 +149,58 @@ TEST_F(ViewTest, BuffersDrawExactlyThePixelsOfTheFacesAndOutlinesGivenOneVertexA
   }
 }
 
+// Outlines as pairs of 16-bit indices: batches of elements split where the
+// next element's positions would be out of an index's reach; the pairs of an
+// element go round its corners among the positions, in order.
+TEST(OutlineIndicesTest, PairsGoRoundEachElementsCornersAndBatchesStayWithinReach) {
+  const int32_t kTriangles = 65536 / 3;  // leaves 1 position: no room for a triangle
+  const int32_t kQuads = 65536 / 6;      // leaves 4 positions: no room for a quadrilateral
+  for (const std::vector<int>& corners :
+       {std::vector<int>(kTriangles + 2, 3), std::vector<int>(kQuads + 2, 4), [] {
+          std::vector<int> mixed;
+          for (int i = 0; i < 70000; ++i) mixed.push_back(i % 5 == 0 ? 4 : 3);
+          return mixed;
+        }()}) {
+    std::vector<MeshNode> nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::vector<std::vector<int32_t>> elements;
+    for (int c : corners) elements.push_back(c == 3 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 1, 2, 3});
+    MeshModel model = MakeMesh(nodes, elements);
+    const ketmo::MeshBufferCounts counts = ketmo::CountMeshBuffers(model);
+    std::vector<uint16_t> indices(size_t(counts.outlineIndices), 0);
+    ketmo::FillOutlineArray(model, counts, indices.data());
+    ASSERT_GE(counts.outlineBatches.size(), 2u);
+    int64_t position = 0, next = 0;
+    int32_t element = 0;
+    for (const ketmo::OutlineBatch& batch : counts.outlineBatches) {
+      SCOPED_TRACE(batch.fromElement);
+      EXPECT_EQ(batch.fromElement, element);
+      EXPECT_EQ(batch.firstIndex, next);
+      EXPECT_EQ(batch.baseVertex, position);
+      int64_t i = batch.firstIndex;
+      for (; element < batch.toElement; ++element) {
+        const bool quad = corners[size_t(element)] == 4;
+        const std::vector<int64_t> expected =
+            quad ? std::vector<int64_t>{0, 1, 1, 2, 2, 5, 5, 0} : std::vector<int64_t>{0, 1, 1, 2, 2, 0};
+        for (int64_t offset : expected) {
+          EXPECT_EQ(batch.baseVertex + indices[size_t(i)], position + offset);
+          ++i;
+        }
+        position += quad ? 6 : 3;
+      }
+      EXPECT_EQ(i - batch.firstIndex, batch.indexCount);
+      EXPECT_LE(position - batch.baseVertex, 65536);
+      next = i;
+    }
+    EXPECT_EQ(element, model.elementCount);
+    EXPECT_EQ(position, counts.faceVertices);
+    EXPECT_EQ(next, counts.outlineIndices);
+    // The first batch is as full as the rule allows: the next element would not fit.
+    const ketmo::OutlineBatch& second = counts.outlineBatches[1];
+    EXPECT_GT(second.baseVertex + (corners[size_t(second.fromElement)] == 4 ? 6 : 3), 65536);
+    FreeMesh(model);
+  }
+}
+
 TEST_F(ViewTest, ArraysFilledByTheReadDrawTheSamePixelsAndKeepDoingSoThroughModeChanges) {
   TempDir folder;
   const std::string path = folder.File("grid.stl");
