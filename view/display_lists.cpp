@@ -43,7 +43,7 @@ void CKetmoView::BuildViewLists() {
   if (prepared && prepared->Fits(now, wish) && prepared->HandTo(names)) {
     m_pinnedArrays = std::move(prepared);
   } else {
-    ketmo::FillFaceBuffers(m_model, m_scale, m_offset, names, wish.normals);
+    ketmo::FillFaceBuffers(m_model, counts, m_scale, m_offset, names, wish.normals);
     if (wish.outlines) ketmo::FillOutlineBuffer(m_model, counts, names);
   }
   if (wish.normals) m_faceVertices = counts.faceVertices;

@@ -72,7 +72,7 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel&
   if (wish.normals) arrays->m_normals = reinterpret_cast<float*>(bytes + coordinates);
   if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint16_t*>(bytes + coordinates * (wish.normals ? 2 : 1));
   const Normalization& n = arrays->m_normalization;
-  FillFaceArrays(model, n.scale, n.offset, arrays->m_positions, arrays->m_normals);
+  FillFaceArrays(model, arrays->m_counts, n.scale, n.offset, arrays->m_positions, arrays->m_normals);
   if (wish.outlines) FillOutlineArray(model, arrays->m_counts, arrays->m_outlines);
   return arrays;
 }

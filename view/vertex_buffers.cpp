@@ -4,8 +4,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "mesh/parallel_chunks.h"
@@ -13,31 +11,11 @@
 namespace ketmo {
 namespace {
 
-// Elements per piece of the work shared among the cores.
-constexpr int32_t kPieceElements = 65536;
-
 // Readers give three or four corners; anything but three is a quadrilateral.
 int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 4; }
 
-// Where each piece of elements starts in the positions: a triangle takes 3,
-// a quadrilateral 6.
-struct Piece {
-  int32_t from, to;
-  int64_t firstVertex;
-};
-
-std::vector<Piece> Pieces(const MeshModel& model) {
-  std::vector<Piece> pieces;
-  int64_t vertex = 0;
-  for (int32_t from = 0; from < model.elementCount; from += kPieceElements) {
-    const int32_t to = std::min(model.elementCount, from + kPieceElements);
-    pieces.push_back({from, to, vertex});
-    for (int32_t e = from; e < to; ++e) vertex += Corners(model.elements[e]) == 4 ? 6 : 3;
-  }
-  return pieces;
-}
-
-// Positions within reach of a batch's 16-bit outline indices.
+// Positions within reach of a batch's 16-bit outline indices; the batches are
+// also the pieces of the fills shared among the cores.
 constexpr int64_t kBatchPositions = 65536;
 
 // A buffer of `bytes` bound to `target` under `name`, mapped for writing; null
@@ -75,13 +53,13 @@ MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   return counts;
 }
 
-void FillFaceArrays(const MeshModel& model, double scale, const double offset[3], float* positions, float* normals) {
-  const std::vector<Piece> pieces = Pieces(model);
+void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
+                    float* positions, float* normals) {
   const MeshNode* nodes = model.nodes;
-  RunParallel(pieces.size(), [&](size_t p) {
-    const Piece& piece = pieces[p];
-    float* position = positions + 3 * piece.firstVertex;
-    float* normal = normals ? normals + 3 * piece.firstVertex : nullptr;
+  RunParallel(counts.outlineBatches.size(), [&](size_t b) {
+    const OutlineBatch& batch = counts.outlineBatches[b];
+    float* position = positions + 3 * batch.baseVertex;
+    float* normal = normals ? normals + 3 * batch.baseVertex : nullptr;
     auto put = [&](const MeshNode& node) {
       *position++ = float(scale * node.x + offset[0]);
       *position++ = float(scale * node.y + offset[1]);
@@ -102,7 +80,7 @@ void FillFaceArrays(const MeshModel& model, double scale, const double offset[3]
         *normal++ = float(n.z);
       }
     };
-    for (int32_t e = piece.from; e < piece.to; ++e) {
+    for (int32_t e = batch.fromElement; e < batch.toElement; ++e) {
       const MeshElement& element = model.elements[e];
       triangle(element, 0, 1, 2);
       if (Corners(element) == 4) triangle(element, 0, 2, 3);
@@ -129,12 +107,12 @@ void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, ui
   });
 }
 
-void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3], const MeshBufferNames& names,
-                     bool normals) {
-  const int64_t vertices = CountMeshBuffers(model).faceVertices;
+void FillFaceBuffers(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
+                     const MeshBufferNames& names, bool normals) {
+  const int64_t vertices = counts.faceVertices;
   auto* positions = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.positions, 12 * vertices));
   auto* normalData = normals ? static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, 12 * vertices)) : nullptr;
-  if (positions && (!normals || normalData)) FillFaceArrays(model, scale, offset, positions, normalData);
+  if (positions && (!normals || normalData)) FillFaceArrays(model, counts, scale, offset, positions, normalData);
   if (normalData) {
     glBindBuffer(GL_ARRAY_BUFFER, names.normals);
     glUnmapBuffer(GL_ARRAY_BUFFER);

@@ -22,8 +22,9 @@ struct MeshBufferNames {
 };
 
 // A run of elements [fromElement, toElement) whose positions all lie within
-// 65,536 of its first: their outline indices (indexCount of them, from
-// firstIndex on) count from that position, baseVertex.
+// 65,536 of its first, baseVertex: their outline indices (indexCount of them,
+// from firstIndex on) count from that position. The fills share the batches
+// among the cores.
 struct OutlineBatch {
   int32_t fromElement, toElement;
   int64_t firstIndex;
@@ -41,18 +42,18 @@ struct MeshBufferCounts {
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model);
 
-// The same contents written into arrays of the caller's, on all cores: the
-// positions (and, unless `normals` is null, their normals), 3 floats for each
-// of CountMeshBuffers' face vertices; the outline indices, `counts.outlineIndices`
-// of them.
-void FillFaceArrays(const MeshModel& model, double scale, const double offset[3], float* positions, float* normals);
+// The same contents written into arrays of the caller's, on all cores, for
+// the model's `counts`: the positions (and, unless `normals` is null, their
+// normals), 3 floats for each face vertex; the outline indices.
+void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
+                    float* positions, float* normals);
 void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices);
 
 // Fills the positions (and, with `normals`, their normals) at the normalised
 // places given by `scale` and `offset`, computed in double precision and stored
-// in single precision.
-void FillFaceBuffers(const MeshModel& model, double scale, const double offset[3], const MeshBufferNames& names,
-                     bool normals);
+// in single precision (`counts` are the model's).
+void FillFaceBuffers(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
+                     const MeshBufferNames& names, bool normals);
 // Fills the outline indices (`counts` are the model's); the positions are
 // those of FillFaceBuffers.
 void FillOutlineBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names);
