@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "platform/allocator_tuning.h"
+#include "platform/path_parts.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ std::string ProgramPath() {
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return {};
   self[length] = '\0';
-  std::string folder(self);
-  folder.erase(folder.rfind('/') + 1);
+  const std::string folder = ketmo::SplitPath(self).directory;
   for (const std::string& candidate : {folder + KETMO_PROGRAM_NAME, folder + KETMO_INSTALLED_PROGRAM}) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
