@@ -61,8 +61,9 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel&
   arrays->m_counts = CountMeshBuffers(model);
   // Each array starts on a page of its own.
   const size_t coordinates = WholePages(size_t(arrays->m_counts.faceVertices) * 3 * sizeof(float));
-  const size_t indices = WholePages(size_t(arrays->m_counts.outlineIndices) * sizeof(uint16_t));
-  arrays->m_bytes = coordinates * (wish.normals ? 2 : 1) + (wish.outlines ? indices : 0);
+  const size_t normals = wish.normals ? WholePages(size_t(NormalArrayBytes(arrays->m_counts))) : 0;
+  const size_t indices = wish.outlines ? WholePages(size_t(arrays->m_counts.outlineIndices) * sizeof(uint16_t)) : 0;
+  arrays->m_bytes = coordinates + normals + indices;
   void* memory = mmap(nullptr, arrays->m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
   madvise(memory, arrays->m_bytes, MADV_HUGEPAGE);
@@ -70,7 +71,7 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel&
   auto* bytes = static_cast<char*>(memory);
   arrays->m_positions = reinterpret_cast<float*>(bytes);
   if (wish.normals) arrays->m_normals = reinterpret_cast<float*>(bytes + coordinates);
-  if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint16_t*>(bytes + coordinates * (wish.normals ? 2 : 1));
+  if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint16_t*>(bytes + coordinates + normals);
   const Normalization& n = arrays->m_normalization;
   FillFaceArrays(model, arrays->m_counts, n.scale, n.offset, arrays->m_positions, arrays->m_normals);
   if (wish.outlines) FillOutlineArray(model, arrays->m_counts, arrays->m_outlines);
@@ -92,7 +93,7 @@ bool PreparedMeshArrays::HandTo(const MeshBufferNames& names) const {
   if (!HasPinnedMemory()) return false;
   const size_t coordinates = size_t(m_counts.faceVertices) * 3 * sizeof(float);
   const size_t indices = size_t(m_counts.outlineIndices) * sizeof(uint16_t);
-  if (m_normals && !Pin(names.normals, m_normals, coordinates)) return false;
+  if (m_normals && !Pin(names.normals, m_normals, size_t(NormalArrayBytes(m_counts)))) return false;
   if (m_outlines && !Pin(names.outlines, m_outlines, indices)) return false;
   return Pin(names.positions, m_positions, coordinates);
 }
@@ -103,7 +104,7 @@ void PreparedMeshArrays::TakeBack(const MeshBufferNames& names, BufferWish refil
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), memory, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   };
-  if (m_normals && !refilled.normals) copy(names.normals, m_normals, size_t(m_counts.faceVertices) * 3 * sizeof(float));
+  if (m_normals && !refilled.normals) copy(names.normals, m_normals, size_t(NormalArrayBytes(m_counts)));
   if (m_outlines && !refilled.outlines) copy(names.outlines, m_outlines, size_t(m_counts.outlineIndices) * sizeof(uint16_t));
   glFinish();
 }

@@ -18,6 +18,10 @@ int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 
 // also the pieces of the fills shared among the cores.
 constexpr int64_t kBatchPositions = 65536;
 
+// Bytes before the first triangle's normal: the last vertex of triangle t reads
+// its normal from 4 * (3t + 2) = 12t + 8.
+constexpr int64_t kNormalLead = 8;
+
 // A buffer of `bytes` bound to `target` under `name`, mapped for writing; null
 // when it cannot be had.
 void* MapNewBuffer(GLenum target, unsigned name, int64_t bytes) {
@@ -53,13 +57,19 @@ MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   return counts;
 }
 
+int64_t NormalArrayBytes(const MeshBufferCounts& counts) {
+  return kNormalLead + 4 * counts.faceVertices;
+}
+
 void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
                     float* positions, float* normals) {
   const MeshNode* nodes = model.nodes;
+  // Read only as part of the first vertex's unused normal; zero, not whatever the storage held.
+  if (normals) normals[0] = normals[1] = 0.0f;
   RunParallel(counts.outlineBatches.size(), [&](size_t b) {
     const OutlineBatch& batch = counts.outlineBatches[b];
     float* position = positions + 3 * batch.baseVertex;
-    float* normal = normals ? normals + 3 * batch.baseVertex : nullptr;
+    float* normal = normals ? normals + kNormalLead / 4 + batch.baseVertex : nullptr;
     auto put = [&](const MeshNode& node) {
       *position++ = float(scale * node.x + offset[0]);
       *position++ = float(scale * node.y + offset[1]);
@@ -74,11 +84,9 @@ void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, doub
       put(p2);
       if (!normal) return;
       const Vector3 n = FacetNormal(p0, p1, p2);
-      for (int k = 0; k < 3; ++k) {
-        *normal++ = float(n.x);
-        *normal++ = float(n.y);
-        *normal++ = float(n.z);
-      }
+      *normal++ = float(n.x);
+      *normal++ = float(n.y);
+      *normal++ = float(n.z);
     };
     for (int32_t e = batch.fromElement; e < batch.toElement; ++e) {
       const MeshElement& element = model.elements[e];
@@ -111,7 +119,7 @@ void FillFaceBuffers(const MeshModel& model, const MeshBufferCounts& counts, dou
                      const MeshBufferNames& names, bool normals) {
   const int64_t vertices = counts.faceVertices;
   auto* positions = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.positions, 12 * vertices));
-  auto* normalData = normals ? static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, 12 * vertices)) : nullptr;
+  auto* normalData = normals ? static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, NormalArrayBytes(counts))) : nullptr;
   if (positions && (!normals || normalData)) FillFaceArrays(model, counts, scale, offset, positions, normalData);
   if (normalData) {
     glBindBuffer(GL_ARRAY_BUFFER, names.normals);
@@ -148,8 +156,10 @@ void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices) {
   glBindBuffer(GL_ARRAY_BUFFER, names.positions);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, names.normals);
-  glNormalPointer(GL_FLOAT, 0, nullptr);
+  glNormalPointer(GL_FLOAT, 4, nullptr);
+  glShadeModel(GL_FLAT);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
+  glShadeModel(GL_SMOOTH);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);

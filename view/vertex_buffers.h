@@ -9,12 +9,18 @@ namespace ketmo {
 
 // The faces and outlines of a mesh as vertex arrays in buffer objects of the
 // current context. Every triangle drawn has three positions of its own (a
-// quadrilateral is two triangles, split along c0-c2), each with its triangle's
-// normal; the outlines are pairs of 16-bit indices into those positions, batch
-// by batch, so that the positions are held once. The arrays hold the same
-// values, in the same order, as separate triangles and segments given one
-// vertex at a time would, so they draw the same pixels; they are filled on all
-// cores.
+// quadrilateral is two triangles, split along c0-c2); the outlines are pairs of
+// 16-bit indices into those positions, batch by batch, so that the positions
+// are held once. A triangle's normal is held once too: the faces are drawn
+// flat-shaded, so only the normal of a triangle's last vertex counts, and the
+// normal array is read with a stride of 4 bytes, which gives vertex 3t + 2 the
+// 12 bytes from 12t + 8 on: triangle t's normal. (Vertices 3t and 3t + 1 read
+// parts of their neighbours', which flat shading leaves unused.) The lighting
+// depends on the normal alone, so three corners with one normal light alike and
+// flat shading draws what smooth shading of the same normal at every corner
+// draws. The arrays hold the same values, in the same order, as separate
+// triangles and segments given one vertex at a time would, so they draw the
+// same pixels; they are filled on all cores.
 struct MeshBufferNames {
   unsigned positions;
   unsigned normals;
@@ -42,9 +48,13 @@ struct MeshBufferCounts {
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model);
 
+// Bytes of the normal array: 8 before the first triangle's normal, then 12
+// for each triangle (4 for each face vertex).
+int64_t NormalArrayBytes(const MeshBufferCounts& counts);
+
 // The same contents written into arrays of the caller's, on all cores, for
-// the model's `counts`: the positions (and, unless `normals` is null, their
-// normals), 3 floats for each face vertex; the outline indices.
+// the model's `counts`: the positions, 3 floats for each face vertex; unless
+// `normals` is null, the normal array (NormalArrayBytes); the outline indices.
 void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
                     float* positions, float* normals);
 void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "mesh/mesh_writers.h"
 #include "support/temp_dir.h"
@@ -15,13 +16,15 @@
 namespace {
 
 // A wavy grid of cells, every third one two triangles and the others
-// quadrilaterals, so that the faces face many ways and both kinds mix.
-MeshModel WavyGrid(int cells) {
+// quadrilaterals, so that the faces face many ways and both kinds mix. With no
+// wave it is flat, and with an even number of cells its middle node is the
+// centre the view turns about, where the eye is.
+MeshModel WavyGrid(int cells, double wave = 0.15) {
   std::vector<MeshNode> nodes;
   for (int j = 0; j <= cells; ++j) {
     for (int i = 0; i <= cells; ++i) {
       const double x = double(i) / cells, y = double(j) / cells;
-      nodes.push_back({float(x), float(y), float(0.15 * std::sin(9 * x) * std::cos(7 * y))});
+      nodes.push_back({float(x), float(y), float(wave * std::sin(9 * x) * std::cos(7 * y))});
     }
   }
   std::vector<std::vector<int32_t>> elements;
@@ -129,9 +132,10 @@ int NonBackgroundPixels(const QImage& image) {
 
 TEST_F(ViewTest, BuffersDrawExactlyThePixelsOfTheFacesAndOutlinesGivenOneVertexAtATime) {
   auto view = NewView(500, 400);
-  // A few dozen elements, and more than the pieces the buffers are filled in.
-  for (int cells : {6, 240}) {
-    MeshModel grid = WavyGrid(cells);
+  // A few dozen elements, more than the pieces the buffers are filled in, and
+  // a flat plate with a node where the eye is.
+  for (const auto& [cells, wave] : {std::pair{6, 0.15}, std::pair{240, 0.15}, std::pair{6, 0.0}}) {
+    MeshModel grid = WavyGrid(cells, wave);
     view->SetMesh(grid);
     SCOPED_TRACE(view->m_model.elementCount);
     // Turned, so that faces of both sides and outlines of every slope show.
