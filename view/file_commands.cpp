@@ -52,6 +52,7 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
 
   // Read into a fresh mesh: the one on show stays until the new one is complete.
   BusyCursor busy;
+  PrepareDrawing();  // while the file is still being read
   const int result = read.Finish();
   // A read the user stopped leaves everything as it was, without a message.
   if (result == kReadCancelled) return false;

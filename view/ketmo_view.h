@@ -46,6 +46,11 @@ class CKetmoView : public QOpenGLWidget {
   // without compiled named faces (PickElements).
   void BuildPickList();
   void DrawScene();
+  // While a view without a mesh waits for a file: draws one triangle in the
+  // view's drawing state in the widget's context and clears it away again,
+  // leaving nothing to draw. The driver compiles its programs for that state
+  // (lighting, shading, outlines) then, not in the mesh's first frame.
+  void PrepareDrawing();
   void Redraw(bool rebuild);
   // Makes the widget's framebuffer anew (and paints into it). The toolkit can
   // compose a view shown again in a maximised work area black until then.

@@ -4,6 +4,7 @@
 
 #include <QOpenGLContext>
 #include <QWidget>
+#include <utility>
 
 #include "view/ketmo_view.h"
 
@@ -63,6 +64,31 @@ void CKetmoView::DrawScene() {
   }
   if (m_showHighlight == 1) glCallList(ListName(LIST_PICK));
   glPopMatrix();
+}
+
+void CKetmoView::PrepareDrawing() {
+  // A view with a mesh has drawn in its state already.
+  if (!context() || m_model.elementCount > 0 || m_pinnedArrays) return;
+  MeshNode nodes[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  MeshElement element{{0, 1, 2, 0}, 3};
+  MeshModel one;
+  one.nodeCount = one.nodeCapacity = 3;
+  one.nodes = nodes;
+  one.elementCount = one.elementCapacity = 1;
+  one.elements = &element;
+  ComputeBounds(one);
+  makeCurrent();
+  std::swap(m_model, one);
+  InitRenderState();
+  BuildViewLists();
+  SetViewport(ViewWidth(), ViewHeight());
+  DrawScene();
+  glFlush();
+  std::swap(m_model, one);
+  BuildViewLists();  // no mesh: nothing of the triangle is left to draw
+  // The picture is the empty view's again, should it be shown before the next frame.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  doneCurrent();
 }
 
 void CKetmoView::Redraw(bool rebuild) {

@@ -239,4 +239,18 @@ TEST_F(ViewTest, ArraysFilledByTheReadDrawTheSamePixelsAndKeepDoingSoThroughMode
   EXPECT_FALSE(view->DrawsFromArraysFilledAhead());
 }
 
+TEST_F(ViewTest, DrawingAheadOfAMeshLeavesAnEmptyPictureAndNothingToDraw) {
+  auto view = NewView(500, 400);
+  for (int mode = FacesOneSided; mode <= Wireframe; ++mode) {
+    SCOPED_TRACE(mode);
+    view->SetDisplayModeCommand(mode);
+    view->PrepareDrawing();
+    EXPECT_EQ(view->m_model.elementCount, 0);
+    const QImage left = Draw(*view, [] {});
+    const QImage drawn = Draw(*view, [&] { view->DrawScene(); });
+    EXPECT_EQ(NonBackgroundPixels(left), 0);
+    EXPECT_EQ(NonBackgroundPixels(drawn), 0);
+  }
+}
+
 }  // namespace
