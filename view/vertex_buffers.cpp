@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "mesh/parallel_chunks.h"
@@ -31,28 +32,79 @@ void* MapNewBuffer(GLenum target, unsigned name, int64_t bytes) {
   return glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
 }
 
+// The outline indices of elements [from, to), their positions counted from the first's.
+void WriteOutlineIndices(const MeshModel& model, int32_t from, int32_t to, uint16_t* index) {
+  uint16_t base = 0;
+  for (int32_t e = from; e < to; ++e) {
+    // The corners among the element's positions: c0 c1 c2 of the first
+    // triangle, c3 the last of the second (c0 c2 c3).
+    const int corners = Corners(model.elements[e]);
+    const uint16_t corner[4] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 5)};
+    for (int c = 0; c < corners; ++c) {
+      *index++ = corner[c];
+      *index++ = corner[(c + 1) % corners];
+    }
+    base = uint16_t(base + (corners == 4 ? 6 : 3));
+  }
+}
+
+// The indices of a run of elements of `corners` corners each, `length` of them:
+// one element's pairs, repeated with the positions of the next element.
+void WritePattern(int corners, int64_t length, uint16_t* index) {
+  MeshElement element{{0, 0, 0, 0}, corners};
+  MeshModel one;
+  one.elementCount = 1;
+  one.elements = &element;
+  uint16_t pairs[8];
+  WriteOutlineIndices(one, 0, 1, pairs);
+  const int perElement = corners == 4 ? 8 : 6, positions = corners == 4 ? 6 : 3;
+  for (int64_t i = 0; i < length; ++i) index[i] = uint16_t(pairs[i % perElement] + positions * (i / perElement));
+}
+
 }  // namespace
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   MeshBufferCounts counts;
-  OutlineBatch batch{0, 0, 0, 0, 0};
+  std::vector<int> cornerKinds;  // per batch: 3 or 4 when all its elements have that many corners, else 0
+  OutlineBatch batch{0, 0, 0, 0, 0, false};
+  int kind = 0;
   for (int32_t e = 0; e < model.elementCount; ++e) {
-    const bool quad = Corners(model.elements[e]) == 4;
-    const int vertices = quad ? 6 : 3;
+    const int corners = Corners(model.elements[e]);
+    const int vertices = corners == 4 ? 6 : 3;
     // Every position of a batch is within reach of a 16-bit index.
     if (counts.faceVertices + vertices - batch.baseVertex > kBatchPositions) {
       batch.toElement = e;
       counts.outlineBatches.push_back(batch);
-      batch = {e, e, counts.outlineIndices, 0, counts.faceVertices};
+      cornerKinds.push_back(kind);
+      batch = {e, e, 0, 0, counts.faceVertices, false};
     }
+    kind = batch.indexCount == 0 ? corners : (kind == corners ? kind : 0);
     counts.faceVertices += vertices;
-    const int indices = quad ? 8 : 6;
-    counts.outlineIndices += indices;
-    batch.indexCount += indices;
+    batch.indexCount += corners == 4 ? 8 : 6;
   }
   if (model.elementCount > 0) {
     batch.toElement = model.elementCount;
     counts.outlineBatches.push_back(batch);
+    cornerKinds.push_back(kind);
+  }
+  // The patterns are as long as their longest batch; the mixed batches follow.
+  for (size_t b = 0; b < counts.outlineBatches.size(); ++b) {
+    const int64_t length = counts.outlineBatches[b].indexCount;
+    if (cornerKinds[b] == 3) counts.trianglePattern = std::max(counts.trianglePattern, length);
+    if (cornerKinds[b] == 4) counts.quadPattern = std::max(counts.quadPattern, length);
+  }
+  counts.outlineIndices = counts.trianglePattern + counts.quadPattern;
+  for (size_t b = 0; b < counts.outlineBatches.size(); ++b) {
+    OutlineBatch& each = counts.outlineBatches[b];
+    each.sharesPattern = cornerKinds[b] != 0;
+    if (cornerKinds[b] == 3) {
+      each.firstIndex = 0;
+    } else if (cornerKinds[b] == 4) {
+      each.firstIndex = counts.trianglePattern;
+    } else {
+      each.firstIndex = counts.outlineIndices;
+      counts.outlineIndices += each.indexCount;
+    }
   }
   return counts;
 }
@@ -97,21 +149,11 @@ void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, doub
 }
 
 void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices) {
+  WritePattern(3, counts.trianglePattern, indices);
+  WritePattern(4, counts.quadPattern, indices + counts.trianglePattern);
   RunParallel(counts.outlineBatches.size(), [&](size_t b) {
     const OutlineBatch& batch = counts.outlineBatches[b];
-    uint16_t* index = indices + batch.firstIndex;
-    uint16_t base = 0;
-    for (int32_t e = batch.fromElement; e < batch.toElement; ++e) {
-      // The corners among the element's positions: c0 c1 c2 of the first
-      // triangle, c3 the last of the second (c0 c2 c3).
-      const int corners = Corners(model.elements[e]);
-      const uint16_t corner[4] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 5)};
-      for (int c = 0; c < corners; ++c) {
-        *index++ = corner[c];
-        *index++ = corner[(c + 1) % corners];
-      }
-      base = uint16_t(base + (corners == 4 ? 6 : 3));
-    }
+    if (!batch.sharesPattern) WriteOutlineIndices(model, batch.fromElement, batch.toElement, indices + batch.firstIndex);
   });
 }
 

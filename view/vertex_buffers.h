@@ -29,20 +29,28 @@ struct MeshBufferNames {
 
 // A run of elements [fromElement, toElement) whose positions all lie within
 // 65,536 of its first, baseVertex: their outline indices (indexCount of them,
-// from firstIndex on) count from that position. The fills share the batches
-// among the cores.
+// from firstIndex on) count from that position. A batch of triangles only, or
+// of quadrilaterals only, has the same indices as every other such batch, up
+// to its length: it draws from one pattern that all of them share. The fills
+// share the batches among the cores.
 struct OutlineBatch {
   int32_t fromElement, toElement;
   int64_t firstIndex;
   int64_t indexCount;
   int64_t baseVertex;
+  bool sharesPattern;
 };
 
 // What the buffers hold: positions drawn as triangles, outline indices drawn
-// as lines, batch by batch.
+// as lines, batch by batch. The index array starts with the pattern of the
+// batches of triangles (trianglePattern indices long), then that of the
+// batches of quadrilaterals (quadPattern long), then the indices of the mixed
+// batches; outlineIndices in all.
 struct MeshBufferCounts {
   int64_t faceVertices = 0;
   int64_t outlineIndices = 0;
+  int64_t trianglePattern = 0;
+  int64_t quadPattern = 0;
   std::vector<OutlineBatch> outlineBatches;
 };
 

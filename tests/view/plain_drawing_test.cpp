@@ -4,9 +4,9 @@
 #include <GL/gl.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <utility>
 
 #include "mesh/mesh_writers.h"
 #include "support/temp_dir.h"
@@ -15,11 +15,14 @@
 
 namespace {
 
+// Which cells of a grid are two triangles: every third, all or none.
+enum class Split { EveryThird, All, None };
+
 // A wavy grid of cells, every third one two triangles and the others
-// quadrilaterals, so that the faces face many ways and both kinds mix. With no
-// wave it is flat, and with an even number of cells its middle node is the
-// centre the view turns about, where the eye is.
-MeshModel WavyGrid(int cells, double wave = 0.15) {
+// quadrilaterals (unless `split` says otherwise), so that the faces face many
+// ways and both kinds mix. With no wave it is flat, and with an even number of
+// cells its middle node is the centre the view turns about, where the eye is.
+MeshModel WavyGrid(int cells, double wave = 0.15, Split split = Split::EveryThird) {
   std::vector<MeshNode> nodes;
   for (int j = 0; j <= cells; ++j) {
     for (int i = 0; i <= cells; ++i) {
@@ -31,7 +34,7 @@ MeshModel WavyGrid(int cells, double wave = 0.15) {
   for (int j = 0; j < cells; ++j) {
     for (int i = 0; i < cells; ++i) {
       const int32_t a = j * (cells + 1) + i, b = a + 1, c = a + cells + 2, d = a + cells + 1;
-      if ((i + j) % 3 == 0) {
+      if (split == Split::All || (split == Split::EveryThird && (i + j) % 3 == 0)) {
         elements.push_back({a, b, c});
         elements.push_back({a, c, d});
       } else {
@@ -132,10 +135,17 @@ int NonBackgroundPixels(const QImage& image) {
 
 TEST_F(ViewTest, BuffersDrawExactlyThePixelsOfTheFacesAndOutlinesGivenOneVertexAtATime) {
   auto view = NewView(500, 400);
-  // A few dozen elements, more than the pieces the buffers are filled in, and
-  // a flat plate with a node where the eye is.
-  for (const auto& [cells, wave] : {std::pair{6, 0.15}, std::pair{240, 0.15}, std::pair{6, 0.0}}) {
-    MeshModel grid = WavyGrid(cells, wave);
+  // A few dozen elements, more than the pieces the buffers are filled in
+  // (mixed, then triangles only and quadrilaterals only), and a flat plate with
+  // a node where the eye is.
+  struct Grid {
+    int cells;
+    double wave;
+    Split split;
+  };
+  for (const Grid& g : {Grid{6, 0.15, Split::EveryThird}, Grid{240, 0.15, Split::EveryThird},
+                        Grid{240, 0.15, Split::All}, Grid{240, 0.15, Split::None}, Grid{6, 0.0, Split::EveryThird}}) {
+    MeshModel grid = WavyGrid(g.cells, g.wave, g.split);
     view->SetMesh(grid);
     SCOPED_TRACE(view->m_model.elementCount);
     // Turned, so that faces of both sides and outlines of every slope show.
@@ -155,16 +165,19 @@ TEST_F(ViewTest, BuffersDrawExactlyThePixelsOfTheFacesAndOutlinesGivenOneVertexA
 
 // Outlines as pairs of 16-bit indices: batches of elements split where the
 // next element's positions would be out of an index's reach; the pairs of an
-// element go round its corners among the positions, in order.
+// element go round its corners among the positions, in order. Batches of
+// triangles only (or quadrilaterals only) draw from one shared pattern, mixed
+// ones from indices of their own after the patterns.
 TEST(OutlineIndicesTest, PairsGoRoundEachElementsCornersAndBatchesStayWithinReach) {
   const int32_t kTriangles = 65536 / 3;  // leaves 1 position: no room for a triangle
   const int32_t kQuads = 65536 / 6;      // leaves 4 positions: no room for a quadrilateral
+  std::vector<int> mixed;
+  for (int i = 0; i < 70000; ++i) mixed.push_back(i % 5 == 0 ? 4 : 3);
+  std::vector<int> allKinds(kTriangles, 3);
+  allKinds.insert(allKinds.end(), mixed.begin(), mixed.end());
+  allKinds.insert(allKinds.end(), 3 * kQuads, 4);
   for (const std::vector<int>& corners :
-       {std::vector<int>(kTriangles + 2, 3), std::vector<int>(kQuads + 2, 4), [] {
-          std::vector<int> mixed;
-          for (int i = 0; i < 70000; ++i) mixed.push_back(i % 5 == 0 ? 4 : 3);
-          return mixed;
-        }()}) {
+       {std::vector<int>(kTriangles + 2, 3), std::vector<int>(kQuads + 2, 4), mixed, allKinds}) {
     std::vector<MeshNode> nodes = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     std::vector<std::vector<int32_t>> elements;
     for (int c : corners) elements.push_back(c == 3 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 1, 2, 3});
@@ -173,13 +186,27 @@ TEST(OutlineIndicesTest, PairsGoRoundEachElementsCornersAndBatchesStayWithinReac
     std::vector<uint16_t> indices(size_t(counts.outlineIndices), 0);
     ketmo::FillOutlineArray(model, counts, indices.data());
     ASSERT_GE(counts.outlineBatches.size(), 2u);
-    int64_t position = 0, next = 0;
+    int64_t position = 0, mixedNext = counts.trianglePattern + counts.quadPattern;
     int32_t element = 0;
     for (const ketmo::OutlineBatch& batch : counts.outlineBatches) {
       SCOPED_TRACE(batch.fromElement);
       EXPECT_EQ(batch.fromElement, element);
-      EXPECT_EQ(batch.firstIndex, next);
       EXPECT_EQ(batch.baseVertex, position);
+      const auto from = corners.begin() + batch.fromElement, to = corners.begin() + batch.toElement;
+      if (std::all_of(from, to, [](int c) { return c == 3; })) {
+        EXPECT_TRUE(batch.sharesPattern);
+        EXPECT_EQ(batch.firstIndex, 0);
+        ASSERT_LE(batch.indexCount, counts.trianglePattern);
+      } else if (std::all_of(from, to, [](int c) { return c == 4; })) {
+        EXPECT_TRUE(batch.sharesPattern);
+        EXPECT_EQ(batch.firstIndex, counts.trianglePattern);
+        ASSERT_LE(batch.indexCount, counts.quadPattern);
+      } else {
+        EXPECT_FALSE(batch.sharesPattern);
+        EXPECT_EQ(batch.firstIndex, mixedNext);
+        mixedNext += batch.indexCount;
+        ASSERT_LE(mixedNext, counts.outlineIndices);
+      }
       int64_t i = batch.firstIndex;
       for (; element < batch.toElement; ++element) {
         const bool quad = corners[size_t(element)] == 4;
@@ -193,11 +220,10 @@ TEST(OutlineIndicesTest, PairsGoRoundEachElementsCornersAndBatchesStayWithinReac
       }
       EXPECT_EQ(i - batch.firstIndex, batch.indexCount);
       EXPECT_LE(position - batch.baseVertex, 65536);
-      next = i;
     }
     EXPECT_EQ(element, model.elementCount);
     EXPECT_EQ(position, counts.faceVertices);
-    EXPECT_EQ(next, counts.outlineIndices);
+    EXPECT_EQ(mixedNext, counts.outlineIndices);
     // The first batch is as full as the rule allows: the next element would not fit.
     const ketmo::OutlineBatch& second = counts.outlineBatches[1];
     EXPECT_GT(second.baseVertex + (corners[size_t(second.fromElement)] == 4 ? 6 : 3), 65536);
