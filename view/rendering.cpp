@@ -67,8 +67,9 @@ void CKetmoView::DrawScene() {
 }
 
 void CKetmoView::PrepareDrawing() {
-  // A view with a mesh has drawn in its state already.
-  if (!context() || m_model.elementCount > 0 || m_pinnedArrays) return;
+  // A view with a mesh has drawn in its state already (or is about to, from
+  // arrays its build takes).
+  if (!context() || m_model.elementCount > 0 || m_pinnedArrays || m_preparedArrays) return;
   MeshNode nodes[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   MeshElement element{{0, 1, 2, 0}, 3};
   MeshModel one;
