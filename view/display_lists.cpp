@@ -36,13 +36,12 @@ void CKetmoView::BuildViewLists() {
   if (released) released->TakeBack(names, wish);
   // What the mode does not draw keeps what it held; the outlines keep the wire
   // colour of the time they were built.
-  ketmo::Normalization now;
-  now.scale = m_scale;
-  for (int i = 0; i < 3; ++i) now.offset[i] = m_offset[i];
-  ketmo::MeshBufferCounts counts = ketmo::CountMeshBuffers(m_model);
-  if (prepared && prepared->Fits(now, wish) && prepared->HandTo(names)) {
+  ketmo::MeshBufferCounts counts;
+  if (prepared && prepared->Fits(ketmo::NormalizationOf(m_model), wish) && prepared->HandTo(names)) {
+    counts = prepared->Counts();  // the read counted this mesh already
     m_pinnedArrays = std::move(prepared);
   } else {
+    counts = ketmo::CountMeshBuffers(m_model);
     ketmo::FillFaceBuffers(m_model, counts, m_scale, m_offset, names, wish.normals);
     if (wish.outlines) ketmo::FillOutlineBuffer(m_model, counts, names);
   }
