@@ -32,8 +32,11 @@ struct FileDialogRequest {
 
 struct FileDialogResult {
   bool accepted = false;
-  std::string path;
+  std::string path;     // the name's bytes, as the file system takes them
   int filterIndex = 0;  // 1-based index of the chosen filter
+  // The dialog showed a name that the toolkit could not carry byte for byte
+  // (not UTF-8): `path` is not that file, and the command must touch no file.
+  bool unusableName = false;
 };
 
 // Every modal interaction of the program with its user and with the desktop:
