@@ -1,11 +1,10 @@
-// The command line: its options, their checks and the dispatch to the
-// conversion, information and rendering commands.
+// The command line: the help, the checks of the options' values and the
+// dispatch to the conversion, information and rendering commands.
 #include "app/command_line.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QRegularExpression>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "app/command_line_commands.h"
 #include "res/strings.h"
@@ -14,101 +13,120 @@ namespace ketmo {
 
 namespace {
 
-int UsageError(const QString& message) { return ReportUsage(message.toStdString()); }
+constexpr char kHelp[] =
+    "Usage: ketmo [FILE...]\n"
+    "       ketmo --convert IN OUT [IN OUT ...]\n"
+    "       ketmo --render IN OUT [--size WxH] [--fit] [--mode M] [--face C] [--wire C] [--back C]\n"
+    "       ketmo --info IN\n"
+    "       ketmo --help | --version\n"
+    "\n"
+    "Ketmo: a viewer and light editor for triangle and quadrilateral meshes (STL, VRML).\n"
+    "Without an option it opens the desktop program, each FILE in a work area of its own.\n"
+    "\n"
+    "  --convert IN OUT   write IN as OUT: ASCII STL when OUT ends in .stl, VRML 2.0 when it ends in .wrl;\n"
+    "                     several pairs may follow\n"
+    "  --render IN OUT    draw IN as a new work area shows it and write the picture OUT\n"
+    "                     (PNG, JPEG or BMP by its ending: .png, .jpg, .jpeg, .bmp)\n"
+    "  --info IN          print the counts, the bounds and the reading time of IN\n"
+    "  -h, --help         print this help\n"
+    "  -v, --version      print the version\n"
+    "\n"
+    "Options of --render:\n"
+    "  --size WxH         picture size in pixels, width and height each 1 to 16384 (default 800x600)\n"
+    "  --fit              fit the mesh's bounding box into the picture with a small margin\n"
+    "                     (without it the picture shows the mesh at the size a new work area shows it)\n"
+    "  --mode M           0 faces, 1 faces and wireframe (default), 2 faces lit on both sides,\n"
+    "                     3 the same with wireframe, 4 wireframe\n"
+    "  --face C           face colour, 0 to 8 (default 6)\n"
+    "  --wire C           wireframe colour, 0 to 8 (default 5)\n"
+    "  --back C           background colour, 0 to 8 (default 0)\n"
+    "                     colours: 0 white, 1 red, 2 purple, 3 yellow, 4 green, 5 light blue, 6 blue,\n"
+    "                     7 grey, 8 black\n"
+    "Options take their value as '--size 320x240' or '--size=320x240'.\n"
+    "\n"
+    "IN is read as VRML when its name ends in .wrl, otherwise as STL (ASCII or binary).\n"
+    "Every argument that starts with '-' must be one of the options above: give a file whose\n"
+    "name starts with '-' after '--' (ketmo --info -- -part.stl) or as ./-part.stl.\n"
+    "Exit status: 0 success, 1 a file could not be read, 2 usage error, 3 a file could not be written.\n";
 
-// An integer option within [low, high], or the usage error.
-bool IntegerOption(const QCommandLineParser& parser, const QString& name, int low, int high, int& value) {
-  if (!parser.isSet(name)) return true;
-  bool ok = false;
-  const int given = parser.value(name).toInt(&ok);
-  if (!ok || given < low || given > high) return false;
+// A whole decimal number within [low, high].
+bool NumberIn(std::string_view text, int low, int high, int& value) {
+  int given = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), given);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || given < low || given > high) {
+    return false;
+  }
   value = given;
   return true;
 }
 
+// "WxH" with each side within [1, 16384].
+bool PictureSize(const std::string& text, int& width, int& height) {
+  const size_t cross = text.find('x');
+  if (cross == std::string::npos) return false;
+  return NumberIn(std::string_view(text).substr(0, cross), 1, 16384, width) &&
+         NumberIn(std::string_view(text).substr(cross + 1), 1, 16384, height);
+}
+
+// Reads the options of --render into the request; a usage message when one
+// is out of its range, else empty.
+std::string TakeRenderOptions(const CommandLineRequest& arguments, RenderRequest& request) {
+  const auto& values = arguments.values;
+  if (const auto size = values.find("size"); size != values.end()) {
+    if (!PictureSize(size->second, request.width, request.height)) {
+      return "--size wants WxH, each from 1 to 16384, not '" + size->second + "'";
+    }
+  }
+  const struct {
+    const char* name;
+    int high;
+    int* value;
+  } numbers[] = {{"mode", 4, &request.mode}, {"face", 8, &request.face}, {"wire", 8, &request.wire},
+                 {"back", 8, &request.back}};
+  for (const auto& number : numbers) {
+    const auto given = values.find(number.name);
+    if (given != values.end() && !NumberIn(given->second, 0, number.high, *number.value)) {
+      return std::string("--") + number.name + " wants 0 to " + std::to_string(number.high) + ", not '" +
+             given->second + "'";
+    }
+  }
+  request.fit = arguments.fit;
+  return {};
+}
+
 }  // namespace
 
-int RunCommandLine(int argc, char** argv) {
-  QCoreApplication::setApplicationName(QStringLiteral("ketmo"));
-  QCoreApplication::setApplicationVersion(QString::fromUtf8(text::kAppTitle));
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Ketmo: a viewer and light editor for triangle and quadrilateral meshes (STL, VRML).\n"
-      "Without an option it opens the desktop program, each FILE in a work area of its own.\n\n"
-      "  ketmo --convert IN OUT [IN OUT ...]   write IN as OUT (.stl ASCII STL, .wrl VRML 2.0)\n"
-      "  ketmo --render IN OUT [options]       draw IN as a new work area shows it (.png, .jpg, .bmp)\n"
-      "  ketmo --info IN                       print counts, bounds and reading time\n\n"
-      "IN is read as VRML when its name ends in .wrl, otherwise as STL (ASCII or binary).\n"
-      "Exit status: 0 success, 1 a file could not be read, 2 usage error, 3 a file could not be written."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addOptions({
-      {"convert", "Convert each pair of files IN OUT."},
-      {"render", "Render IN into the picture OUT."},
-      {"info", "Print what IN holds."},
-      {"size", "Picture size for --render (default 800x600).", "WxH"},
-      {"mode", "Display mode for --render: 0 faces, 1 faces + wireframe (default), 2 two-sided faces, "
-               "3 two-sided + wireframe, 4 wireframe.", "0..4"},
-      {"face", "Face colour for --render (default 6, blue).", "0..8"},
-      {"wire", "Wireframe colour for --render (default 5, light blue).", "0..8"},
-      {"back", "Background colour for --render (default 0, white). Colours: 0 white, 1 red, 2 purple, "
-               "3 yellow, 4 green, 5 light blue, 6 blue, 7 grey, 8 black.", "0..8"},
-  });
-  parser.addPositionalArgument("files", "The files of the command.", "[FILE...]");
-  if (!parser.parse(arguments)) return UsageError(parser.errorText());
-  if (parser.isSet("help")) {
-    // The help names the program as it was started, which it takes from the application.
-    QCoreApplication application(argc, argv);
-    std::fputs(qPrintable(parser.helpText()), stdout);
-    return kExitSuccess;
-  }
-  if (parser.isSet("version")) {
-    std::printf("%s\n", text::kAppTitle);
-    return kExitSuccess;
-  }
-
-  const QStringList files = parser.positionalArguments();
-  const int commands = int(parser.isSet("convert")) + int(parser.isSet("render")) + int(parser.isSet("info"));
-  if (commands != 1) return UsageError(QStringLiteral("give one of --convert, --render and --info"));
-  if (!parser.isSet("render")) {
-    for (const char* renderOnly : {"size", "mode", "face", "wire", "back"}) {
-      if (parser.isSet(renderOnly)) return UsageError(QStringLiteral("--%1 belongs to --render").arg(renderOnly));
+int RunCommandLine(const CommandLineRequest& arguments) {
+  if (!arguments.usageError.empty()) return ReportUsage(arguments.usageError);
+  const std::vector<std::string>& files = arguments.files;
+  switch (arguments.command) {
+    case Command::Help:
+      std::fputs(kHelp, stdout);
+      return kExitSuccess;
+    case Command::Version:
+      std::printf("%s\n", text::kAppTitle);
+      return kExitSuccess;
+    case Command::Convert: {
+      if (files.empty() || files.size() % 2 != 0) return ReportUsage("--convert takes pairs IN OUT");
+      std::vector<std::pair<std::string, std::string>> pairs;
+      for (size_t i = 0; i < files.size(); i += 2) pairs.emplace_back(files[i], files[i + 1]);
+      return ConvertMeshes(pairs);
     }
-  }
-
-  if (parser.isSet("convert")) {
-    if (files.isEmpty() || files.size() % 2 != 0) return UsageError(QStringLiteral("--convert takes pairs IN OUT"));
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (qsizetype i = 0; i < files.size(); i += 2) pairs.emplace_back(files[i].toStdString(), files[i + 1].toStdString());
-    return ConvertMeshes(pairs);
-  }
-  if (parser.isSet("info")) {
-    if (files.size() != 1) return UsageError(QStringLiteral("--info takes one file"));
-    return PrintMeshInfo(files[0].toStdString());
-  }
-
-  if (files.size() != 2) return UsageError(QStringLiteral("--render takes IN and OUT"));
-  RenderRequest request;
-  request.input = files[0].toStdString();
-  request.output = files[1].toStdString();
-  if (parser.isSet("size")) {
-    const QRegularExpressionMatch size =
-        QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(parser.value("size"));
-    request.width = size.hasMatch() ? size.captured(1).toInt() : 0;
-    request.height = size.hasMatch() ? size.captured(2).toInt() : 0;
-    if (request.width < 1 || request.height < 1 || request.width > 16384 || request.height > 16384) {
-      return UsageError(QStringLiteral("--size wants WxH, each from 1 to 16384"));
+    case Command::Info:
+      if (files.size() != 1) return ReportUsage("--info takes one file");
+      return PrintMeshInfo(files[0]);
+    case Command::Render: {
+      if (files.size() != 2) return ReportUsage("--render takes IN and OUT");
+      RenderRequest request;
+      request.input = files[0];
+      request.output = files[1];
+      if (const std::string wrong = TakeRenderOptions(arguments, request); !wrong.empty()) return ReportUsage(wrong);
+      return RenderMesh(request);
     }
+    case Command::Desktop:
+      break;
   }
-  if (!IntegerOption(parser, "mode", 0, 4, request.mode)) return UsageError(QStringLiteral("--mode wants 0 to 4"));
-  if (!IntegerOption(parser, "face", 0, 8, request.face) || !IntegerOption(parser, "wire", 0, 8, request.wire) ||
-      !IntegerOption(parser, "back", 0, 8, request.back)) {
-    return UsageError(QStringLiteral("colours are 0 to 8"));
-  }
-  return RenderMesh(request, argc, argv);
+  return ReportUsage("no command given");
 }
 
 }  // namespace ketmo

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "app/command_line_request.h"
+
 namespace ketmo {
 
-// Whether the arguments ask for the command line (--convert, --render,
-// --info, --help, --version) rather than the desktop program.
-bool IsCommandLineRequest(int argc, char** argv);
-// Whether the command line asks for a picture (--render), the one command
-// that draws.
-bool IsRenderRequest(int argc, char** argv);
-
 // Runs the command line: converts meshes, renders a mesh to a picture or
-// prints what a file holds, without opening a window. The exit status: 0
+// prints what a file holds, without opening a window; or prints the help,
+// the version or what is wrong with the arguments. The exit status: 0
 // success, 1 a file that could not be read, 2 a usage error, 3 a file that
 // could not be written.
-int RunCommandLine(int argc, char** argv);
+int RunCommandLine(const CommandLineRequest& request);
 
 }  // namespace ketmo

@@ -1,11 +1,18 @@
 // The commands of the command line: conversion, information and rendering.
+// Their messages are one English line each on standard error, naming the file
+// and the reason.
 #include "app/command_line_commands.h"
 
 #include <GL/gl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "image/image_writers.h"
 #include "image/raster_image.h"
@@ -21,24 +28,62 @@ namespace ketmo {
 
 namespace {
 
+bool g_ranOutOfMemory = false;
+
+bool IsVrmlName(const std::string& path) { return HasExtension(path, {".wrl"}); }
+
+// Why a file the reader refused cannot be read: what the file system says
+// of it, else what the reader made of its contents.
+std::string WhyUnreadable(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "it is a folder";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  if (g_ranOutOfMemory) return "not enough memory for its mesh";
+  return IsVrmlName(path) ? "not a VRML 2.0 file that Ketmo reads"
+                          : "not an ASCII or binary STL file that Ketmo reads";
+}
+
+// Why a file could not be written, given errno right after the failure:
+// what the file system says of the folder and the name first.
+std::string WhyUnwritable(const std::string& path, int error) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return "it is a folder";
+  const std::string folder = SplitPath(path).directory;
+  const std::string where = folder.empty() ? "." : folder;
+  if (stat(where.c_str(), &status) != 0) return "its folder " + where + ": " + std::strerror(errno);
+  if (!S_ISDIR(status.st_mode)) return where + " is not a folder";
+  if (access(where.c_str(), W_OK) != 0) return "its folder " + where + ": " + std::strerror(errno);
+  return error != 0 ? std::strerror(error) : "the write failed";
+}
+
 // Reads by the rules of Open: VRML for a ".wrl" name, STL for any other.
 bool ReadMesh(const std::string& path, MeshModel& model) {
-  const int result = HasExtension(path, {".wrl"}) ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model);
+  g_ranOutOfMemory = false;
+  const MeshMessageHandler previous = SetOutOfMemoryHandler([](const char*) { g_ranOutOfMemory = true; });
+  const int result = IsVrmlName(path) ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model);
+  SetOutOfMemoryHandler(previous);
   if (result == 0) return true;
   FreeMesh(model);
-  std::fprintf(stderr, "%s %s\n", text::kLoadFailed, path.c_str());
+  std::fprintf(stderr, "ketmo: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
   return false;
 }
 
-int ReportUnwritable(const std::string& path) {
-  std::fprintf(stderr, "%s %s\n", text::kCannotCreateFile, path.c_str());
+int ReportUnwritable(const std::string& path, int error) {
+  std::fprintf(stderr, "ketmo: cannot write %s: %s\n", path.c_str(), WhyUnwritable(path, error).c_str());
   return kExitUnwritable;
 }
 
 }  // namespace
 
 int ReportUsage(const std::string& message) {
-  std::fprintf(stderr, "ketmo: %s\nTry 'ketmo --help'.\n", message.c_str());
+  std::fprintf(stderr,
+               "ketmo: %s\n"
+               "Usage: ketmo [FILE...] | --convert IN OUT... | --render IN OUT [options] | --info IN\n"
+               "Try 'ketmo --help'.\n",
+               message.c_str());
   return kExitUsage;
 }
 
@@ -53,9 +98,10 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs)
       if (status == kExitSuccess) status = kExitUnreadable;
       continue;
     }
+    errno = 0;
     const int written = HasExtension(out, {".stl"}) ? WriteStlAscii(out.c_str(), model) : WriteVrml(out.c_str(), model);
     if (written != 0) {
-      ReportUnwritable(out);
+      ReportUnwritable(out, errno);
       if (status == kExitSuccess) status = kExitUnwritable;
     } else {
       std::printf("%s -> %s: %d nodes, %d elements\n", in.c_str(), out.c_str(), model.nodeCount, model.elementCount);
@@ -79,7 +125,7 @@ int PrintMeshInfo(const std::string& path) {
   return kExitSuccess;
 }
 
-int RenderMesh(const RenderRequest& request, int argc, char** argv) {
+int RenderMesh(const RenderRequest& request) {
   if (!HasExtension(request.output, {".png", ".jpg", ".jpeg", ".bmp"})) {
     return ReportUsage("cannot write " + request.output + ": the name must end in .png, .jpg, .jpeg or .bmp");
   }
@@ -88,19 +134,24 @@ int RenderMesh(const RenderRequest& request, int argc, char** argv) {
 
   // The view is a widget: it needs an application, which the offscreen
   // platform gives without a display. It is never shown; the drawing goes to
-  // a display-free context of its own.
+  // a display-free context of its own. The application sees the program's
+  // name alone: the files are no toolkit options.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Standard error carries the command's own messages only, not the
   // framework's remarks on the display-free platform.
   qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "ketmo: %s\n", qPrintable(message));
   });
-  QApplication application(argc, argv);
+  static char programName[] = "ketmo";
+  static char* applicationArguments[] = {programName, nullptr};
+  static int applicationArgumentCount = 1;
+  QApplication application(applicationArgumentCount, applicationArguments);
   HeadlessGlContext context;
   if (!context.Create(request.width, request.height)) {
     FreeMesh(model);
-    std::fprintf(stderr, "ketmo: no OpenGL context without a display: %s\n", context.Error().c_str());
-    return ReportUnwritable(request.output);
+    std::fprintf(stderr, "ketmo: cannot write %s: no OpenGL context without a display: %s\n", request.output.c_str(),
+                 context.Error().c_str());
+    return kExitUnwritable;
   }
   CKetmoView view;
   view.m_displayMode = request.mode;
@@ -109,6 +160,7 @@ int RenderMesh(const RenderRequest& request, int argc, char** argv) {
   view.m_backColor = request.back;
   view.SetMesh(model);  // bounds; the drawing below builds the rest
   view.BuildPickList();
+  if (request.fit) view.FitToPicture(request.width, request.height);
   view.InitRenderState();
   view.SetViewport(request.width, request.height);
   view.BuildViewLists();
@@ -116,11 +168,16 @@ int RenderMesh(const RenderRequest& request, int argc, char** argv) {
   glFinish();
 
   RasterImage image;
-  if (CreateRasterImage(&image, request.width, request.height) == 0) return ReportUnwritable(request.output);
+  if (CreateRasterImage(&image, request.width, request.height) == 0) {
+    std::fprintf(stderr, "ketmo: cannot write %s: not enough memory for a picture of %d x %d\n",
+                 request.output.c_str(), request.width, request.height);
+    return kExitUnwritable;
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
   std::string path = request.output;
-  if (SaveRasterImage(&image, path) == 0) return ReportUnwritable(path);
+  errno = 0;
+  if (SaveRasterImage(&image, path) == 0) return ReportUnwritable(path, errno);
   return kExitSuccess;
 }
 

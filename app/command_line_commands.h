@@ -11,7 +11,8 @@ inline constexpr int kExitUnreadable = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitUnwritable = 3;
 
-// Says what is wrong with the command line, on standard error; the usage status.
+// Says what is wrong with the command line and how it is used, on standard
+// error; the usage status.
 int ReportUsage(const std::string& message);
 
 // Writes each IN as OUT by OUT's extension (".stl" ASCII STL, ".wrl" VRML);
@@ -31,11 +32,14 @@ struct RenderRequest {
   int face = 6;
   int wire = 5;
   int back = 0;
+  // The mesh's bounding box fills the picture (within a margin) instead of
+  // being drawn at the size a new work area shows it.
+  bool fit = false;
 };
 
 // Draws the mesh as a new work area's view shows it after Open, in a
 // display-free OpenGL context, and writes the picture by the output's
 // extension (".png", ".jpg", ".jpeg", ".bmp").
-int RenderMesh(const RenderRequest& request, int argc, char** argv);
+int RenderMesh(const RenderRequest& request);
 
 }  // namespace ketmo

@@ -1,6 +1,7 @@
 #include "app/ketmo_app.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -54,7 +55,13 @@ CKetmoApp::~CKetmoApp() {
   m_mainFrame.reset();
 }
 
-bool CKetmoApp::InitInstance(const QStringList& arguments) {
+bool CKetmoApp::InitInstance(const QStringList& files) {
+  std::vector<std::string> names;
+  for (const QString& file : files) names.push_back(QFile::encodeName(file).toStdString());
+  return InitInstance(names);
+}
+
+bool CKetmoApp::InitInstance(const std::vector<std::string>& files) {
   // The framework's own texts (file dialogs, standard buttons) in Japanese,
   // like the rest of the interface.
   m_frameworkTexts = std::make_unique<QTranslator>();
@@ -66,9 +73,9 @@ bool CKetmoApp::InitInstance(const QStringList& arguments) {
   SetOutOfMemoryHandler(&ShowOutOfMemoryMessage);
   // The first file is read on another core while the window and its OpenGL
   // context are made; what the read ends in shows once the window is there.
-  if (!arguments.isEmpty()) {
-    m_firstFileRead = std::make_unique<ketmo::MeshFileRead>(
-        arguments.first().toStdString(), CKetmoView::BufferWishFor(CKetmoView::kFirstDisplayMode));
+  if (!files.empty()) {
+    m_firstFileRead =
+        std::make_unique<ketmo::MeshFileRead>(files.front(), CKetmoView::BufferWishFor(CKetmoView::kFirstDisplayMode));
   }
   m_profile.Load();
 
@@ -76,55 +83,69 @@ bool CKetmoApp::InitInstance(const QStringList& arguments) {
   if (!m_mainFrame->LoadFrame()) return false;
   m_template = std::make_unique<CMultiDocTemplate>(m_mainFrame.get());
 
-  // Without an argument, the first empty work area; otherwise one work area
-  // per file named, each file read once the window is on screen.
-  std::vector<std::pair<CChildFrame*, QString>> files;
-  if (arguments.isEmpty()) {
+  // Without a file, the first empty work area; otherwise one work area per
+  // file named, each file read once the window is on screen.
+  std::vector<std::pair<CChildFrame*, std::string>> opening;
+  if (files.empty()) {
     if (!OnFileNew()) return false;
   } else {
-    for (const QString& file : arguments) {
+    for (const std::string& file : files) {
       CChildFrame* child = OnFileNew();
       if (!child) return false;
-      files.emplace_back(child, file);
+      opening.emplace_back(child, file);
     }
   }
 
   m_mainFrame->show();
-  if (!files.empty()) QTimer::singleShot(0, m_mainFrame.get(), [this, files] { LoadCommandLineFiles(files); });
+  if (!opening.empty()) {
+    QTimer::singleShot(0, m_mainFrame.get(), [this, opening] { LoadCommandLineFiles(opening); });
+  }
   return true;
 }
 
-void CKetmoApp::LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, QString>>& files) {
+void CKetmoApp::LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, std::string>>& files) {
   // The read of the first file ends here whatever becomes of its work area:
   // it holds the input back until then.
   std::unique_ptr<ketmo::MeshFileRead> firstRead = std::move(m_firstFileRead);
+  QPointer<CChildFrame> lastLoaded;
   for (const auto& [child, file] : files) {
     // A work area may have been closed in the meantime.
     const std::vector<CChildFrame*> open = m_mainFrame->Children();
     if (std::find(open.begin(), open.end(), child) == open.end()) continue;
     m_mainFrame->MdiArea()->setActiveSubWindow(child);
     const bool first = child == files.front().first && firstRead;
-    const bool loaded =
-        first ? child->View()->LoadMeshFile(*firstRead) : child->View()->LoadMeshFile(file.toStdString());
+    const bool loaded = first ? child->View()->LoadMeshFile(*firstRead) : child->View()->LoadMeshFile(file);
     if (first) firstRead.reset();
     if (loaded) {
-      m_profile.AddToRecentFileList(QFileInfo(file).absoluteFilePath());
+      AddToRecentFiles(file);
+      lastLoaded = child;
+    } else {
+      // An empty work area would stay in front of the meshes that loaded.
+      child->close();
     }
   }
+  if (lastLoaded) m_mainFrame->MdiArea()->setActiveSubWindow(lastLoaded);
 }
 
-void CKetmoApp::OpenDroppedFiles(const QStringList& files) {
-  for (qsizetype i = 0; i < files.size(); ++i) {
-    CKetmoView* active = m_mainFrame->ActiveView();
-    bool loaded = false;
-    if (i == 0 && active && active->m_model.elementCount == 0) {
-      loaded = active->LoadMeshFile(files[i].toStdString());
-    } else if (CChildFrame* child = OnFileNew()) {
-      loaded = child->View()->LoadMeshFile(files[i].toStdString());
-      if (!loaded) child->close();
+void CKetmoApp::OpenDroppedFiles(const std::vector<std::string>& files) {
+  QPointer<CChildFrame> lastLoaded;
+  for (size_t i = 0; i < files.size(); ++i) {
+    CChildFrame* active = m_mainFrame->ActiveChild();
+    const bool intoActive = i == 0 && active && active->View()->m_model.elementCount == 0;
+    CChildFrame* child = intoActive ? active : OnFileNew();
+    if (!child) continue;
+    if (child->View()->LoadMeshFile(files[i])) {
+      AddToRecentFiles(files[i]);
+      lastLoaded = child;
+    } else if (!intoActive) {
+      child->close();  // a work area of its own leaves nothing behind
     }
-    if (loaded) m_profile.AddToRecentFileList(QFileInfo(files[i]).absoluteFilePath());
   }
+  if (lastLoaded) m_mainFrame->MdiArea()->setActiveSubWindow(lastLoaded);
+}
+
+void CKetmoApp::AddToRecentFiles(const std::string& path) {
+  m_profile.AddToRecentFileList(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath());
 }
 
 int CKetmoApp::ExitInstance() {

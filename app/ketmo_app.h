@@ -2,6 +2,8 @@
 
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/profile.h"
 #include "view/mesh_file_read.h"
@@ -35,11 +37,12 @@ class CKetmoApp {
   CKetmoApp(const CKetmoApp&) = delete;
   CKetmoApp& operator=(const CKetmoApp&) = delete;
 
-  // Builds the main frame and the first work areas; `arguments` are the
-  // command line's arguments after the program name: each names a mesh file
-  // that opens in a work area of its own. False when the application cannot
-  // start.
-  bool InitInstance(const QStringList& arguments);
+  // Builds the main frame and the first work areas; `files` are the command
+  // line's files, byte for byte: each opens in a work area of its own. False
+  // when the application cannot start.
+  bool InitInstance(const std::vector<std::string>& files);
+  // The same with names the toolkit carries (encoded as the file system takes them).
+  bool InitInstance(const QStringList& files);
   // Writes the profile back; the exit code.
   int ExitInstance();
 
@@ -49,7 +52,9 @@ class CKetmoApp {
   // Files dropped on the main window: the first into the active work area
   // when it has no mesh, every other into a new work area; a file that cannot
   // be read leaves no work area behind.
-  void OpenDroppedFiles(const QStringList& files);
+  // The work area of the last file that loaded ends up in front. The names
+  // are bytes, as the file system takes them.
+  void OpenDroppedFiles(const std::vector<std::string>& files);
 
   CChildFrame* OnFileNew();
   CChildFrame* OnWindowNew();
@@ -60,7 +65,9 @@ class CKetmoApp {
   bool RunCommand(int id);
 
  private:
-  void LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, QString>>& files);
+  void LoadCommandLineFiles(const std::vector<std::pair<CChildFrame*, std::string>>& files);
+  // Remembers a file that loaded in the recent-file list.
+  void AddToRecentFiles(const std::string& path);
 
   std::unique_ptr<QTranslator> m_frameworkTexts;
   CProfile m_profile;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/command_line.h"
+#include "app/command_line_request.h"
 #include "platform/allocator_tuning.h"
 #include "platform/path_parts.h"
 
@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
   }
   // Reading and writing files alone is quicker without the settings; drawing
   // (the desktop program, --render) needs them.
-  if (!ketmo::IsCommandLineRequest(argc, argv) || ketmo::IsRenderRequest(argc, argv)) {
+  const ketmo::CommandLineRequest request = ketmo::ParseCommandLine(argc, argv);
+  const bool draws = request.usageError.empty() &&
+                     (request.command == ketmo::Command::Desktop || request.command == ketmo::Command::Render);
+  if (draws) {
     ketmo::StartProgramWithAllocatorSettings(program.c_str(), argv);
   } else {
     execv(program.c_str(), argv);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QShortcut>
 #include <QTimer>
@@ -260,28 +261,32 @@ void CMainFrame::CreateEditShortcuts() {
   add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &CKetmoView::RedoEdit);
 }
 
-QStringList CMainFrame::LocalFiles(const QMimeData* data) {
-  QStringList files;
+std::vector<std::string> CMainFrame::LocalFiles(const QMimeData* data) {
+  std::vector<std::string> files;
   if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
-    files << url.toLocalFile();
+    // The address keeps a name's bytes percent-encoded, also where they are
+    // no UTF-8; decoded to text they would name another file.
+    const bool onThisHost = url.host().isEmpty() || url.host() == QLatin1String("localhost");
+    files.push_back(onThisHost ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString()
+                               : QFile::encodeName(url.toLocalFile()).toStdString());
   }
   return files;
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
   // Only local files are accepted: the pointer says so before the drop.
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-  const QStringList files = LocalFiles(event->mimeData());
-  if (files.isEmpty()) return;
+  const std::vector<std::string> files = LocalFiles(event->mimeData());
+  if (files.empty()) return;
   event->acceptProposedAction();
   m_app->OpenDroppedFiles(files);
 }

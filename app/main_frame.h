@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "view/view_types.h"
@@ -61,8 +62,9 @@ class CMainFrame : public QMainWindow {
   bool CreateStatusBar();
   void CreateMenus();
   void CreateEditShortcuts();
-  // The paths of dragged data made only of local files, else none.
-  static QStringList LocalFiles(const QMimeData* data);
+  // The paths of dragged data made only of local files (their bytes, as the
+  // file system takes them), else none.
+  static std::vector<std::string> LocalFiles(const QMimeData* data);
   void ShowMenu(int menuId);
   void FillWindowMenu(QMenu* menu);
   void OnSubWindowActivated(QMdiSubWindow* window);

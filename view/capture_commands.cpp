@@ -52,6 +52,11 @@ void CKetmoView::OnSaveImage() {
   const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
   if (!chosen.accepted) return;
   if (chosen.filterIndex < 1 || chosen.filterIndex > 3) return;
+  // A name the dialog could not carry byte for byte would write another file.
+  if (chosen.unusableName) {
+    ShowCannotCreate(this);
+    return;
+  }
 
   // The chosen entry, not a typed extension, decides the format.
   std::string path = ketmo::WithExtension(chosen.path, request.filterExtensions[size_t(chosen.filterIndex) - 1]);
@@ -109,7 +114,8 @@ QImage CKetmoView::RenderToBitmap(int width, int height) {
       BuildViewLists();
       DrawScene();
       glFlush();
-      picture = bitmap.toImage(false);
+      // OpenGL hands the rows over bottom first; the clipboard wants the top first.
+      picture = bitmap.toImage(true);
       bitmap.release();
     }
   }

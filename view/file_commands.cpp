@@ -39,6 +39,12 @@ void CKetmoView::OnFileOpen() {
   request.filterIndex = 1;
   const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
   if (!chosen.accepted) return;
+  // A name the dialog could not carry byte for byte would read another file.
+  if (chosen.unusableName) {
+    ketmo::Desktop().ShowMessage(this, ketmo::text::kLoadFailed, ketmo::MessageIcon::Warning,
+                                 ketmo::MessageButtons::Ok);
+    return;
+  }
   LoadMeshFile(chosen.path);
 }
 
@@ -90,7 +96,10 @@ void CKetmoView::OnSaveData() {
   // The chosen type, not a typed extension, decides the format.
   if (chosen.filterIndex != 1 && chosen.filterIndex != 2) return;
   const std::string path = ketmo::WithExtension(chosen.path, request.filterExtensions[size_t(chosen.filterIndex) - 1]);
-  const int result = chosen.filterIndex == 1 ? WriteStlAscii(path.c_str(), m_model) : WriteVrml(path.c_str(), m_model);
+  // A name the dialog could not carry byte for byte would write another file.
+  const int result = chosen.unusableName       ? 1
+                     : chosen.filterIndex == 1 ? WriteStlAscii(path.c_str(), m_model)
+                                               : WriteVrml(path.c_str(), m_model);
   if (result != 0) {
     ketmo::Desktop().ShowMessage(this, ketmo::text::kCannotCreateFile, ketmo::MessageIcon::Warning,
                                  ketmo::MessageButtons::Ok);

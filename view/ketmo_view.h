@@ -149,6 +149,10 @@ class CKetmoView : public QOpenGLWidget {
   void OnMouseMove(uint32_t keyState, int x, int y);
   void OnButtonUp();
   void OnViewReset();
+  // Zoom and pan so that the mesh's bounding box, turned as the camera turns
+  // it, fills a picture of width x height pixels within a margin on each side
+  // (a share of the picture's size).
+  void FitToPicture(int width, int height, double margin = 0.05);
   static uint32_t KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
   // Fields, as the design names them.

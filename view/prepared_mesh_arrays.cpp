@@ -44,9 +44,11 @@ bool Pin(unsigned name, const void* memory, size_t bytes) {
 
 Normalization NormalizationOf(const MeshModel& m) {
   Normalization n;
-  const double hi = std::max({m.maxX, m.maxY, m.maxZ});
-  const double lo = std::min({m.minX, m.minY, m.minZ});
-  n.scale = (hi - lo) > 0 ? 1.0 / (hi - lo) : 1.0;
+  // The longest of the three extents fills the unit cube wherever the mesh
+  // lies: a span taken across axes would shrink a mesh far from the origin
+  // (a part at x = 500, a scan in survey coordinates) to a dot.
+  const double extent = std::max({m.maxX - m.minX, m.maxY - m.minY, m.maxZ - m.minZ});
+  n.scale = extent > 0 ? 1.0 / extent : 1.0;
   n.offset[0] = -(((m.maxX - m.minX) * 0.5 + m.minX) * n.scale);
   n.offset[1] = -(((m.maxY - m.minY) * 0.5 + m.minY) * n.scale);
   n.offset[2] = -(((m.maxZ - m.minZ) * 0.5 + m.minZ) * n.scale);

@@ -148,6 +148,31 @@ TEST_F(CaptureTest, CopyPutsThePictureOfTheViewOnTheClipboard) {
   EXPECT_EQ(DifferingPixels(Rgb(view->grabFramebuffer()), shown), 0);
 }
 
+TEST_F(CaptureTest, CopyEqualsSaveImageAndTheScreenTopRowFirstInEveryMode) {
+  Start();
+  CKetmoView* view = ActiveView();
+  MeshModel flag = FrontFlag();
+  view->SetMesh(flag);
+  view->NotifyStateChanged();
+  for (int mode = FacesOneSided; mode <= Wireframe; ++mode) {
+    view->SetDisplayModeCommand(mode);
+    const QImage shown = Rgb(view->grabFramebuffer());
+    const std::string path = folder.File("mode" + std::to_string(mode) + ".png");
+    desktop.AnswerSave(path, 1);
+    Frame()->RunCommand(ID_FILE_SAVE);
+    const QImage saved = Rgb(QImage(QString::fromStdString(path)));
+    QGuiApplication::clipboard()->clear();
+    Frame()->RunCommand(ID_EDIT_COPY);
+    const QImage copied = Rgb(QGuiApplication::clipboard()->image());
+    ASSERT_FALSE(copied.isNull()) << mode;
+    EXPECT_EQ(DifferingPixels(saved, shown), 0) << mode;
+    EXPECT_EQ(DifferingPixels(copied, saved), 0) << mode;
+    // The flag is no picture that a turn upside down would leave alone.
+    EXPECT_GT(DifferingPixels(copied, copied.mirrored(false, true)), 1000) << mode;
+  }
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
 TEST_F(CaptureTest, CopyOfAMeshLargeEnoughForTwoCoresShowsTheWholeScene) {
   Start();
   // The square's two halves as first and last of many collapsed elements.

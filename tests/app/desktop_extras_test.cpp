@@ -53,6 +53,19 @@ class DesktopExtrasTest : public AppTest {
   }
 };
 
+TEST_F(DesktopExtrasTest, ADroppedNameThatIsNotUtf8OpensTheFileItNames) {
+  CMainFrame* frame = Start();
+  const std::string name = "sjis_\x83V.stl";
+  WriteSquare(name, false);
+  // What a file manager offers: the name's bytes percent-encoded.
+  const QString url = QString::fromLatin1(QUrl::fromLocalFile(QString::fromStdString(folder.Path())).toEncoded()) +
+                      "/sjis_%83V.stl";
+  ASSERT_TRUE(Drop({url}));
+  ASSERT_EQ(frame->Children().size(), 1u);
+  EXPECT_EQ(ActiveView()->m_model.elementCount, 2);
+  EXPECT_TRUE(desktop.messages.empty());
+}
+
 TEST_F(DesktopExtrasTest, DroppedFilesOpenLikeFilesOnTheCommandLine) {
   CMainFrame* frame = Start();
   // One file: into the empty active work area.
@@ -72,6 +85,13 @@ TEST_F(DesktopExtrasTest, DroppedFilesOpenLikeFilesOnTheCommandLine) {
   ASSERT_TRUE(Drop({Local(folder.Write("notes.txt", "not a mesh"))}));
   EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを読み込むことが出来ませんでした"});
   QTRY_COMPARE(frame->Children().size(), size_t(3));
+
+  // A file that loads after one that does not: its work area is in front.
+  frame->MdiArea()->setActiveSubWindow(children[0]);
+  ASSERT_TRUE(Drop({Local(WriteSquare("four.wrl", true)), Local(folder.Write("broken.stl", "solid x\n"))}));
+  QTRY_COMPARE(frame->Children().size(), size_t(4));
+  EXPECT_EQ(ActiveView()->m_title, "four.wrl");
+  EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), frame->ActiveChild());
 
   // Only local files are accepted.
   EXPECT_FALSE(Drop({"https://example.com/part.stl"}));

@@ -6,6 +6,7 @@
 # button changes the picture; Save image writes a PNG through the file
 # dialog; Copy offers the picture as PNG to another program (xclip); Alt+F, X
 # quits with exit status 0.
+# The copied picture equals the saved one pixel for pixel.
 # Usage: end_to_end_test.sh KETMO_BINARY MESH_FILE
 set -eu
 ketmo="$1"
@@ -34,7 +35,10 @@ pixel() {
 is_face() { set -- $1; [ "$1" -lt 80 ] && [ "$2" -lt 80 ] && [ "$3" -gt 100 ]; }
 is_white() { [ "$1" = "255 255 255" ]; }
 
-"$ketmo" "$mesh" "$mesh" > "$work/out.txt" 2>&1 &
+# The second time under a name that is not UTF-8 (Shift-JIS), as files from
+# other systems are named: the program must read that file, not another.
+cp "$mesh" "$work/$(printf 'sjis_\203V')_$(basename "$mesh")"
+"$ketmo" "$mesh" "$work/$(printf 'sjis_\203V')_$(basename "$mesh")" > "$work/out.txt" 2>&1 &
 pid=$!
 
 window=""
@@ -137,6 +141,9 @@ done
 saved_size="$(identify -format '%wx%h' "$work/saved.png")"
 copied_size="$(identify -format '%wx%h' "$work/copied.png")"
 [ "$saved_size" = "$copied_size" ] || fail "saved $saved_size and copied $copied_size pictures differ in size"
+# The same view, the same picture: a copy turned upside down would differ.
+differing="$(compare -metric AE "$work/saved.png" "$work/copied.png" null: 2>&1 || true)"
+[ "$differing" = "0" ] || fail "the copied picture differs from the saved one in $differing pixels"
 
 xdotool windowfocus --sync "$window" key alt+f
 sleep 0.5

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/ketmo_doc.h"
+#include <QFile>
+
 #include "app_fixture.h"
 #include "res/commands.h"
 #include "view/read_with_progress.h"
@@ -207,26 +209,49 @@ TEST_F(AppTest, ExitClosesEverythingWithoutAsking) {
   EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(AppTest, FilesOnTheCommandLineOpenInWorkAreasOfTheirOwn) {
+TEST_F(AppTest, FilesOnTheCommandLineOpenInWorkAreasOfTheirOwnAndTheLastOneThatLoadedIsInFront) {
   const std::string stl = WriteSquare("square.stl", false);
   const std::string wrl = WriteSquare("quad.wrl", true);
   const std::string missing = folder.File("missing.stl");
+  const std::string broken = folder.Write("broken.stl", "solid x\nfacet normal 0 0 1\n");
   app = std::make_unique<CKetmoApp>();
-  ASSERT_TRUE(app->InitInstance(
-      {QString::fromStdString(stl), QString::fromStdString(missing), QString::fromStdString(wrl)}));
+  ASSERT_TRUE(app->InitInstance(std::vector<std::string>{stl, missing, wrl, broken}));
   CMainFrame* frame = app->MainFrame();
   const std::vector<CChildFrame*> children = frame->Children();
-  ASSERT_EQ(children.size(), 3u);
+  ASSERT_EQ(children.size(), 4u);
   // The window is shown before the files are read.
   EXPECT_TRUE(frame->isVisible());
   EXPECT_EQ(children[0]->View()->m_model.elementCount, 0);
-  QTRY_COMPARE(children[2]->View()->m_model.elementCount, 1);
+  QTRY_COMPARE(desktop.messages.size(), size_t(2));
+  EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>(2, "ﾌｧｲﾙを読み込むことが出来ませんでした"));
+  // The work areas of the files that failed are gone; the last mesh that loaded is in front.
+  QTRY_COMPARE(frame->Children(), (std::vector<CChildFrame*>{children[0], children[2]}));
   EXPECT_EQ(children[0]->View()->m_model.elementCount, 2);
-  EXPECT_EQ(children[1]->View()->m_model.elementCount, 0);
-  EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを読み込むことが出来ませんでした"});
+  EXPECT_EQ(children[2]->View()->m_model.elementCount, 1);
+  EXPECT_EQ(frame->ActiveChild(), children[2]);
+  EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), children[2]);
   QTRY_COMPARE(children[0]->windowTitle(), QString("square.stl"));
   // The files read go to the recent-file list, the last one first.
   EXPECT_EQ(app->Profile().recentFiles.value(0).toStdString(), wrl);
+}
+
+TEST_F(AppTest, CommandLineNamesThatAreNotUtf8OpenTheFileTheyName) {
+  // A file under the UTF-8 spelling of each name holds another mesh: it must not be the one read.
+  MeshModel decoy = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  std::vector<std::string> names;
+  for (const std::string& name : {std::string("sjis_\x83V.stl"), std::string("latin1_\xe9.stl")}) {
+    names.push_back(WriteSquare(name, false));
+    const std::string decoded = QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(name))).toStdString();
+    ASSERT_NE(decoded, name);
+    ASSERT_EQ(WriteStlAscii(folder.File(decoded).c_str(), decoy), 0);
+  }
+  FreeMesh(decoy);
+  app = std::make_unique<CKetmoApp>();
+  ASSERT_TRUE(app->InitInstance(names));
+  CMainFrame* frame = app->MainFrame();
+  QTRY_COMPARE(frame->Children().size(), size_t(2));
+  for (CChildFrame* child : frame->Children()) QTRY_COMPARE(child->View()->m_model.elementCount, 2);
+  EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST_F(AppTest, TheFirstFileIsReadWhileTheWindowIsMadeAndShowsOnceItIsThere) {
@@ -257,15 +282,15 @@ TEST_F(AppTest, TheFirstFileIsReadWhileTheWindowIsMadeAndShowsOnceItIsThere) {
   EXPECT_TRUE(desktop.messages.empty());
 }
 
-TEST_F(AppTest, AFirstFileThatCannotBeReadIsReportedOnceTheWindowIsThere) {
+TEST_F(AppTest, AFirstFileThatCannotBeReadIsReportedOnceTheWindowIsThereAndLeavesNoWorkArea) {
   app = std::make_unique<CKetmoApp>();
   ASSERT_TRUE(app->InitInstance({QString::fromStdString(folder.File("missing.stl"))}));
   EXPECT_TRUE(desktop.messages.empty());
   QTRY_COMPARE(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを読み込むことが出来ませんでした"});
   CMainFrame* frame = app->MainFrame();
   EXPECT_TRUE(frame->isVisible());
-  ASSERT_EQ(frame->Children().size(), 1u);
-  EXPECT_EQ(frame->ActiveView()->m_model.elementCount, 0);
+  QTRY_VERIFY(frame->Children().empty());
+  EXPECT_EQ(frame->MenuShown(), IDR_MAINFRAME);
 }
 
 TEST_F(AppTest, CascadeOverlapsWorkAreasLargeEnoughToWorkIn) {

@@ -6,6 +6,11 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -14,6 +19,7 @@
 #include "mesh/vrml_reader.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/without_privileges.h"
 
 namespace {
 
@@ -23,19 +29,57 @@ struct Outcome {
   std::string err;
 };
 
-Outcome Ketmo(const QStringList& arguments, bool withoutDisplay = false) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  if (withoutDisplay) {
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
+// Runs the program with the arguments' bytes as they are (a file name need not
+// be UTF-8) and with `environment` changes (a value "" removes the variable).
+Outcome Ketmo(const std::vector<std::string>& arguments,
+              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  TempDir streams;
+  const std::string out = streams.File("out"), err = streams.File("err");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    for (const auto& [name, value] : environment) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    std::vector<char*> argv{const_cast<char*>(KETMO_PROGRAM)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(KETMO_PROGRAM, argv.data());
+    _exit(127);
   }
-  process.setProcessEnvironment(environment);
-  process.start(KETMO_PROGRAM, arguments);
-  process.waitForFinished(120000);
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
 }
+
+const std::vector<std::pair<std::string, std::string>> kWithoutDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+
+std::string Joined(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (const std::string& argument : arguments) joined += argument + " ";
+  return joined;
+}
+
+// The box of the pixels unlike the corner's (the background's) colour.
+QRect DrawnBox(const QImage& picture) {
+  const QRgb background = picture.pixel(0, 0);
+  QRect box;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+}  // namespace
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -47,16 +91,25 @@ class CommandLineTest : public ::testing::Test {
     FreeMesh(square);
     return path;
   }
-  QString Q(const std::string& path) { return QString::fromStdString(path); }
+  // The same square as an ASCII STL file of two triangles.
+  std::string SquareStl() {
+    MeshModel square = FrontSquare();
+    const std::string path = folder.File("square.stl");
+    WriteStlAscii(path.c_str(), square);
+    FreeMesh(square);
+    return path;
+  }
   TempDir folder;
 };
+
+namespace {
 
 TEST_F(CommandLineTest, ConvertsToVrmlAndBackKeepingCountsAndCoordinates) {
   MeshModel original = MakeMesh({{0.1234567, -2.345678e-3, 1e5}, {3.333333, 4.5, -6.25}, {7.125, 8.0625, 9.5}, {1, 2, 3}},
                             {{0, 1, 2}, {0, 2, 3}});
   const std::string stl = folder.File("in.stl"), wrl = folder.File("mid.WRL"), back = folder.File("back.stl");
   ASSERT_EQ(WriteStlAscii(stl.c_str(), original), 0);
-  const Outcome run = Ketmo({"--convert", Q(stl), Q(wrl), Q(wrl), Q(back)});
+  const Outcome run = Ketmo({"--convert", stl, wrl, wrl, back});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("mid.WRL"), std::string::npos);
   MeshModel first, last;
@@ -75,39 +128,175 @@ TEST_F(CommandLineTest, ConvertsToVrmlAndBackKeepingCountsAndCoordinates) {
   FreeMesh(last);
 }
 
-TEST_F(CommandLineTest, ExitStatusNamesWhatWentWrongAndNothingIsWrittenFromABrokenInput) {
+TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsWrittenFromABrokenInput) {
   const std::string broken = folder.Write("broken.stl", "solid x\nfacet normal 0 0 1\n");
+  // A face naming a point that the file does not have.
+  const std::string garbage = folder.Write(
+      "garbage.wrl", "#VRML V2.0 utf8\nShape {\n geometry IndexedFaceSet {\n  coord Coordinate {\n   point [\n"
+                     "    0 0 0\n    1 0 0\n    1 1 0\n   ]\n  }\n  coordIndex [\n   0 1 5 -1\n  ]\n }\n}\n");
   const std::string square = Square();
   folder.Write("kept.wrl", "the old file");
+  std::filesystem::create_directory(folder.File("a folder.stl"));
   const struct {
-    QStringList arguments;
+    std::vector<std::string> arguments;
     int status;
-    std::string message;
+    std::string message;  // the whole first line of standard error
   } cases[] = {
-      {{"--convert", Q(broken), Q(folder.File("out.wrl"))}, 1, "ﾌｧｲﾙを読み込むことが出来ませんでした"},
-      {{"--info", Q(folder.File("absent.stl"))}, 1, "ﾌｧｲﾙを読み込むことが出来ませんでした"},
-      {{"--render", Q(broken), Q(folder.File("out.png"))}, 1, "ﾌｧｲﾙを読み込むことが出来ませんでした"},
-      {{"--convert", Q(square), Q(folder.File("out.obj"))}, 2, "--help"},
-      {{"--convert", Q(square)}, 2, "--help"},
-      {{"--render", Q(square), Q(folder.File("out.gif"))}, 2, "--help"},
-      {{"--render", Q(square), Q(folder.File("out.png")), "--mode", "5"}, 2, "--help"},
-      {{"--render", Q(square), Q(folder.File("out.png")), "--size", "800"}, 2, "--help"},
-      {{"--info", Q(square), "--convert"}, 2, "--help"},
-      {{"--convert", Q(square), Q(folder.File("no such folder/out.stl"))}, 3, "ﾌｧｲﾙを作成することが出来ません。"},
-      {{"--render", Q(square), Q(folder.File("no such folder/out.png"))}, 3, "ﾌｧｲﾙを作成することが出来ません。"},
+      {{"--convert", broken, folder.File("out.wrl")}, 1,
+       "ketmo: cannot read " + broken + ": not an ASCII or binary STL file that Ketmo reads"},
+      {{"--info", folder.File("absent.stl")}, 1,
+       "ketmo: cannot read " + folder.File("absent.stl") + ": No such file or directory"},
+      {{"--info", folder.File("a folder.stl")}, 1, "ketmo: cannot read " + folder.File("a folder.stl") + ": it is a folder"},
+      {{"--render", garbage, folder.File("out.png")}, 1,
+       "ketmo: cannot read " + garbage + ": not a VRML 2.0 file that Ketmo reads"},
+      {{"--convert", square, folder.File("out.obj")}, 2,
+       "ketmo: cannot write " + folder.File("out.obj") + ": the name must end in .stl or .wrl"},
+      {{"--convert", square}, 2, "ketmo: --convert takes pairs IN OUT"},
+      {{"--render", square, folder.File("out.gif")}, 2,
+       "ketmo: cannot write " + folder.File("out.gif") + ": the name must end in .png, .jpg, .jpeg or .bmp"},
+      {{"--render", square, folder.File("out.png"), "--mode", "5"}, 2, "ketmo: --mode wants 0 to 4, not '5'"},
+      {{"--render", square, folder.File("out.png"), "--size", "800"}, 2,
+       "ketmo: --size wants WxH, each from 1 to 16384, not '800'"},
+      {{"--render", square, folder.File("out.png"), "--size=16385x2"}, 2,
+       "ketmo: --size wants WxH, each from 1 to 16384, not '16385x2'"},
+      {{"--render", square, folder.File("out.png"), "--back"}, 2, "ketmo: --back needs a value"},
+      {{"--info", square, "--convert"}, 2, "ketmo: give one of --convert, --render and --info"},
+      {{"--info", square, "--fit"}, 2, "ketmo: --fit belongs to --render"},
+      {{"--convert", square, folder.File("no such folder/out.stl")}, 3,
+       "ketmo: cannot write " + folder.File("no such folder/out.stl") + ": its folder " + folder.File("no such folder/") +
+           ": No such file or directory"},
+      {{"--convert", square, folder.File("a folder.stl")}, 3,
+       "ketmo: cannot write " + folder.File("a folder.stl") + ": it is a folder"},
+      {{"--render", square, folder.File("no such folder/out.png")}, 3,
+       "ketmo: cannot write " + folder.File("no such folder/out.png") + ": its folder " + folder.File("no such folder/") +
+           ": No such file or directory"},
   };
   for (const auto& c : cases) {
     const Outcome run = Ketmo(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString() << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, c.status) << Joined(c.arguments) << "\n" << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message) << Joined(c.arguments);
+    // Usage errors go on with how the program is used.
+    EXPECT_EQ(run.err.find("Try 'ketmo --help'.") != std::string::npos, c.status == 2) << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.wrl")));
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.png")));
   EXPECT_EQ(ReadFileBytes(folder.File("kept.wrl")), "the old file");
 }
 
+TEST_F(CommandLineTest, AFileThatCannotBeOpenedSaysPermissionDenied) {
+  const std::string locked = folder.Write("locked.stl", ReadFileBytes(Square()));
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const int status = WithoutPrivileges::Run([&] {
+    const Outcome run = Ketmo({"--info", locked});
+    return run.status == 1 && run.err == "ketmo: cannot read " + locked + ": Permission denied\n" ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(CommandLineTest, UnknownOptionsAreUsageErrorsInEveryModeAndDashNamesFollowTwoDashes) {
+  const std::string dashed = folder.File("-x.stl");
+  std::filesystem::copy_file(SquareStl(), dashed);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } mistakes[] = {
+      {{"--bogus"}, "ketmo: unknown option '--bogus'"},
+      {{"--verison"}, "ketmo: unknown option '--verison'"},
+      {{"-x.stl"}, "ketmo: unknown option '-x.stl' (a file whose name starts with '-' goes after '--' or as './-x.stl')"},
+      {{"--info", "-x.stl"},
+       "ketmo: unknown option '-x.stl' (a file whose name starts with '-' goes after '--' or as './-x.stl')"},
+      {{"--render", Square(), folder.File("out.png"), "--colour", "3"}, "ketmo: unknown option '--colour'"},
+  };
+  for (const auto& mistake : mistakes) {
+    // No display is needed to say so: the desktop program does not start.
+    const Outcome run = Ketmo(mistake.arguments, kWithoutDisplay);
+    EXPECT_EQ(run.status, 2) << Joined(mistake.arguments) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), mistake.message);
+    EXPECT_NE(run.err.find("Usage: ketmo"), std::string::npos) << run.err;
+  }
+  ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--info", "--", "-x.stl"},
+                                                    std::vector<std::string>{"--info", "./-x.stl"},
+                                                    std::vector<std::string>{"--", "--info", "-x.stl"}}) {
+    const Outcome run = Ketmo(arguments, kWithoutDisplay);
+    if (arguments.front() == "--") {
+      // After "--" even "--info" is a file's name: the desktop program, which has no display here.
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err.rfind("ketmo: no display", 0), 0u) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << Joined(arguments) << run.err;
+    EXPECT_NE(run.out.find("elements: 2"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(CommandLineTest, TheDesktopProgramWithoutADisplaySaysSoInOneLine) {
+  for (const auto& environment : {kWithoutDisplay, std::vector<std::pair<std::string, std::string>>{
+                                                       {"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}}) {
+    const Outcome run = Ketmo({Square()}, environment);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("ketmo: no display", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("the command line works without one"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(CommandLineTest, NamesThatAreNotUtf8ReachTheFileSystemByteForByteInEveryLocale) {
+  const std::string square = ReadFileBytes(SquareStl());
+  const std::string names[] = {"sjis_\x83V", "latin1_\xe9t\xe9", "utf8_\xe6\xad\xa3\xe6\x96\xb9"};
+  for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+    for (const std::string& name : names) {
+      const std::string in = folder.Write(name + ".stl", square);
+      const std::string converted = folder.File(std::string(locale) + "_" + name + ".wrl");
+      const std::string picture = folder.File(std::string(locale) + "_" + name + ".png");
+      const std::vector<std::pair<std::string, std::string>> environment = {{"LC_ALL", locale}, {"LANG", locale}};
+      const Outcome info = Ketmo({"--info", in}, environment);
+      EXPECT_EQ(info.status, 0) << locale << " " << info.err;
+      EXPECT_NE(info.out.find("file: " + in + "\n"), std::string::npos) << info.out;
+      const Outcome convert = Ketmo({"--convert", in, converted}, environment);
+      EXPECT_EQ(convert.status, 0) << locale << " " << convert.err;
+      const Outcome render = Ketmo({"--render", converted, picture, "--size", "64x48"}, environment);
+      EXPECT_EQ(render.status, 0) << locale << " " << render.err;
+      EXPECT_TRUE(std::filesystem::exists(converted)) << locale << " " << name;
+      EXPECT_TRUE(std::filesystem::exists(picture)) << locale << " " << name;
+    }
+  }
+  // Nothing under any other name: the input, a picture and a mesh per name and locale.
+  EXPECT_EQ(folder.EntryCount(), 1 + 3 + 3 * 3 * 2);  // square.stl, the inputs, the outputs
+}
+
+TEST_F(CommandLineTest, FitDrawsTheWholeMeshWithinAMarginAtAnySize) {
+  // A far, small flag: the size a new work area shows it at would crop it.
+  MeshModel flag = FrontFlag();
+  for (int32_t i = 0; i < flag.nodeCount; ++i) flag.nodes[i] = {flag.nodes[i].x * 3 + 500000, flag.nodes[i].y * 3, 7};
+  const std::string in = folder.File("flag.stl");
+  ASSERT_EQ(WriteStlAscii(in.c_str(), flag), 0);
+  FreeMesh(flag);
+  for (const auto& [width, height] : {std::pair{160, 120}, std::pair{120, 160}, std::pair{640, 100}}) {
+    const std::string out = folder.File("fit" + std::to_string(width) + ".png");
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const Outcome run = Ketmo({"--render", in, out, "--size", size, "--fit", "--mode", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QImage picture(QString::fromStdString(out));
+    ASSERT_EQ(picture.size(), QSize(width, height));
+    // The flag's box is square: its side is nine tenths of the picture's shorter side, in the middle.
+    const QRect drawn = DrawnBox(picture);
+    const int side = std::min(width, height) * 9 / 10;
+    EXPECT_NEAR(drawn.width(), side, 2) << size;
+    EXPECT_NEAR(drawn.height(), side, 2) << size;
+    EXPECT_NEAR(drawn.center().x(), width / 2, 2) << size;
+    EXPECT_NEAR(drawn.center().y(), height / 2, 2) << size;
+  }
+  // Without it, the picture a new work area shows: the middle of the 350-pixel flag.
+  const std::string out = folder.File("nofit.png");
+  ASSERT_EQ(Ketmo({"--render", in, out, "--size", "160x120", "--mode", "0"}).status, 0);
+  const QImage cropped(QString::fromStdString(out));
+  EXPECT_NE(cropped.pixel(5, 5), cropped.pixel(155, 5));     // the triangle's side crosses the top
+  EXPECT_EQ(cropped.pixel(5, 115), cropped.pixel(155, 115));  // the quadrilateral fills the bottom
+}
+
 TEST_F(CommandLineTest, InfoVersionAndHelp) {
-  const Outcome info = Ketmo({"--info", Q(Square())});
+  const Outcome info = Ketmo({"--info", Square()});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("nodes: 4"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("elements: 1"), std::string::npos) << info.out;
@@ -127,9 +316,9 @@ TEST_F(CommandLineTest, RendersEachModeWithoutADisplayAsTheViewDrawsIt) {
   auto isWire = [](QColor c) { return c.red() < 30 && c.green() > 225 && c.blue() > 225; };
   for (int mode = 0; mode <= 4; ++mode) {
     const std::string out = folder.File("mode" + std::to_string(mode) + ".png");
-    const Outcome run = Ketmo({"--render", Q(square), Q(out), "--mode", QString::number(mode)}, true);
+    const Outcome run = Ketmo({"--render", square, out, "--mode", std::to_string(mode)}, kWithoutDisplay);
     ASSERT_EQ(run.status, 0) << run.err;
-    const QImage picture(Q(out));
+    const QImage picture(QString::fromStdString(out));
     ASSERT_EQ(picture.size(), QSize(800, 600));
     EXPECT_EQ(picture.pixelColor(3, 3), QColor(Qt::white)) << mode;
     EXPECT_EQ(isFace(picture.pixelColor(400, 300)), mode != 4) << mode;
@@ -148,9 +337,9 @@ TEST_F(CommandLineTest, RendersAtTheGivenSizeInColoursAndFormatsAsAsked) {
   } outputs[] = {{"small.jpg", "jpeg"}, {"small.BMP", "bmp"}, {"small.jpeg", "jpeg"}};
   for (const auto& output : outputs) {
     const std::string out = folder.File(output.name);
-    const Outcome run = Ketmo({"--render", Q(square), Q(out), "--size", "640x400", "--back", "8", "--face", "1"});
+    const Outcome run = Ketmo({"--render", square, out, "--size", "640x400", "--back", "8", "--face", "1"});
     ASSERT_EQ(run.status, 0) << run.err;
-    QImageReader reader(Q(out));
+    QImageReader reader(QString::fromStdString(out));
     EXPECT_EQ(reader.format(), output.format) << output.name;
     const QImage picture = reader.read();
     ASSERT_EQ(picture.size(), QSize(640, 400)) << output.name;

@@ -24,3 +24,11 @@ inline MeshModel MakeMesh(const std::vector<MeshNode>& nodes, const std::vector<
 // counter-clockwise as seen from the viewer: with the initial camera it is
 // drawn 350 pixels wide in the middle of the view.
 inline MeshModel FrontSquare() { return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}); }
+
+// A flag facing the viewer: a quadrilateral along the bottom and a triangle
+// standing on its left half. It looks different turned over either axis, so
+// a picture handed on upside down or mirrored shows.
+inline MeshModel FrontFlag() {
+  return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 0.5, 0}, {0, 0.5, 0}, {0.5, 0.5, 0}, {0, 1, 0}},
+                  {{0, 1, 2, 3}, {3, 4, 5}});
+}

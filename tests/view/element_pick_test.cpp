@@ -135,4 +135,35 @@ TEST_F(ViewTest, PickOverflowsWhenMoreElementsLieUnderThePixelThanTheBufferHolds
   EXPECT_FALSE(Pick(*view, {20, 20}).overflow);
 }
 
+TEST_F(ViewTest, AMeshFarFromTheOriginIsDrawnPickedAndCapturedLikeTheSameMeshAtTheOrigin) {
+  // The flag three units across, once at the origin and once in survey coordinates.
+  auto flagAt = [](double x, double y, double z) {
+    MeshModel flag = FrontFlag();
+    for (int32_t i = 0; i < flag.nodeCount; ++i) {
+      flag.nodes[i] = {flag.nodes[i].x * 3 + x, flag.nodes[i].y * 3 + y, flag.nodes[i].z * 3 + z};
+    }
+    return flag;
+  };
+  auto near = NewView(), far = NewView();
+  MeshModel nearFlag = flagAt(0, 0, 0), farFlag = flagAt(500000, 4200000, 35);
+  near->SetMesh(nearFlag);
+  far->SetMesh(farFlag);
+  const QImage shown = Frame(*far);
+  int differing = 0;
+  const QImage reference = Frame(*near);
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != reference.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+  // As large as the unit square: the triangle up and left of the middle, the quadrilateral below.
+  EXPECT_TRUE(IsLitBlue(shown.pixelColor(PixelOf(0.2, 0.6))));
+  EXPECT_TRUE(IsWhite(shown.pixelColor(PixelOf(0.8, 0.8))));
+  for (const auto& [at, element] : {std::pair{PixelOf(0.2, 0.6), 1u}, std::pair{PixelOf(0.7, 0.2), 0u}}) {
+    EXPECT_EQ(Pick(*far, at).elements, std::vector<uint32_t>{element});
+  }
+  EXPECT_TRUE(Pick(*far, PixelOf(0.8, 0.8)).elements.empty());
+  // The copy draws the same picture.
+  EXPECT_EQ(far->RenderToBitmap(far->ViewWidth(), far->ViewHeight()).convertToFormat(QImage::Format_RGB32), shown);
+}
+
 }  // namespace

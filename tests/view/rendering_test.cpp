@@ -164,7 +164,10 @@ TEST_F(ViewTest, NormalisationFitsTheMeshInAUnitCube) {
     double offset[3];
   } cases[] = {
       {{0, 0, 0}, {2, 2, 2}, 0.5, {-0.5, -0.5, -0.5}},
-      {{10, 0, 0}, {11, 1, 1}, 1.0 / 11, {-10.5 / 11, -0.5 / 11, -0.5 / 11}},
+      // Far from the origin, the longest extent still fills the cube.
+      {{10, 0, 0}, {11, 1, 1}, 1.0, {-10.5, -0.5, -0.5}},
+      {{500000, 20, -4}, {500003, 21, -3.5}, 1.0 / 3, {-500001.5 / 3, -20.5 / 3, 3.75 / 3}},
+      {{-1, 0, 0}, {1, 4, 0}, 0.25, {0, -0.5, 0}},  // a flat mesh, longest along y
       {{3, 3, 3}, {3, 3, 3}, 1.0, {-3, -3, -3}},  // one point: no span, no division by zero
   };
   for (const auto& c : cases) {
