@@ -43,4 +43,35 @@ TEST_F(AppTest, SaveDataThroughASymbolicLinkWritesTheFileItNames) {
   FreeMesh(back);
 }
 
+TEST_F(AppTest, ANameTheDialogCouldNotCarryIsNeitherReadNorWritten) {
+  CMainFrame* frame = Start();
+  Open(WriteSquare("quad.wrl", true));
+  // What the dialog made of a name that is not UTF-8: the replacement
+  // character's bytes, which name another file (here, one that exists).
+  const std::string other = WriteSquare("sjis_\xef\xbf\xbdV.stl", false);
+  const struct {
+    int command;
+    int filter;
+    const char* message;
+  } cases[] = {
+      {ID_FILE_OPEN, 1, "ﾌｧｲﾙを読み込むことが出来ませんでした"},
+      {ID_SAVE_DATA, 1, "ﾌｧｲﾙを作成することが出来ません。"},
+      {ID_SAVE_DATA, 2, "ﾌｧｲﾙを作成することが出来ません。"},
+      {ID_FILE_SAVE, 1, "ﾌｧｲﾙを作成することが出来ません。"},
+  };
+  const std::string before = ReadFileBytes(other);
+  for (const auto& c : cases) {
+    desktop.messages.clear();
+    ketmo::FileDialogResult unusable{true, other, c.filter};
+    unusable.unusableName = true;
+    desktop.fileDialogAnswers.push_back(unusable);
+    frame->RunCommand(c.command);
+    EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{c.message}) << c.command;
+  }
+  EXPECT_EQ(ActiveView()->m_model.elementCount, 1);  // still the quadrilateral
+  EXPECT_EQ(ActiveView()->m_title, "quad.wrl");
+  EXPECT_EQ(ReadFileBytes(other), before);
+  EXPECT_EQ(folder.EntryCount(), 2);  // nothing written beside it
+}
+
 }  // namespace
