@@ -5,6 +5,18 @@
 class CKetmoDoc;
 class CKetmoView;
 
+namespace ketmo {
+
+// How far each cascaded work area stands down and to the right of the one
+// behind it: a title bar and the frame around it, in the widget's style.
+int CascadeStep(const QWidget* widget);
+// The top left corner of the index-th of cascaded work areas of one size in
+// an area; steps that would push a window past the area start again at the
+// top left.
+QPoint CascadePlace(QSize area, QSize size, int step, int index);
+
+}  // namespace ketmo
+
 // A work area: one view on a document, always shown maximised; its caption
 // is written by the view (the view's title).
 class CChildFrame : public QMdiSubWindow {

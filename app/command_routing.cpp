@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QStyle>
 #include <QToolBar>
 #include <algorithm>
 #include <vector>
@@ -112,17 +111,14 @@ void CMainFrame::CascadeWindows() {
   }
   if (windows.empty()) return;
   const QSize area = m_mdiArea->viewport()->size();
-  const int step =
-      style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+  const int step = ketmo::CascadeStep(windows.front());
   const int n = int(windows.size());
-  const int width = std::max(area.width() * 2 / 3, area.width() - (n - 1) * step);
-  const int height = std::max(area.height() * 2 / 3, area.height() - (n - 1) * step);
-  // Steps that would push a window past the area start again at the top left.
-  const int room = std::max(1, std::min(area.width() - width, area.height() - height) / step + 1);
+  const QSize size(std::max(area.width() * 2 / 3, area.width() - (n - 1) * step),
+                   std::max(area.height() * 2 / 3, area.height() - (n - 1) * step));
   for (int i = 0; i < n; ++i) {
     QMdiSubWindow* window = windows[size_t(i)];
     window->showNormal();
-    window->setGeometry((i % room) * step, (i % room) * step, width, height);
+    window->setGeometry(QRect(ketmo::CascadePlace(area, size, step, i), size));
     window->raise();
   }
   m_mdiArea->setActiveSubWindow(windows.back());
