@@ -1,6 +1,9 @@
 #include "app/child_frame.h"
 
+#include <QEvent>
+#include <QMdiArea>
 #include <QStyle>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "app/ketmo_doc.h"
@@ -29,3 +32,29 @@ CChildFrame::CChildFrame(CKetmoDoc* document, CKetmoView* view) : m_document(doc
 CChildFrame::~CChildFrame() { m_document->RemoveFrame(this); }
 
 void CChildFrame::ActivateFrame(Qt::WindowState) { showMaximized(); }
+
+void CChildFrame::changeEvent(QEvent* event) {
+  QMdiSubWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  // Changes the toolkit makes for its own bookkeeping are not restores.
+  if (static_cast<QWindowStateChangeEvent*>(event)->isOverride()) return;
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) return;
+  // The toolkit has just given back the geometry from before the first
+  // maximising: the size the frame had before it was ever laid out.
+  if (!m_placed) PlaceFirstNormal();
+  m_placed = true;
+}
+
+void CChildFrame::PlaceFirstNormal() {
+  QMdiArea* area = mdiArea();
+  if (!area) return;
+  const QSize room = area->viewport()->size();
+  const QSize size = QSize(room.width() * 2 / 3, room.height() * 2 / 3).expandedTo(minimumSizeHint());
+  // Cascade's place for the frame in front, counting the frames it stands on.
+  int index = 0;
+  for (QMdiSubWindow* window : area->subWindowList(QMdiArea::StackingOrder)) {
+    if (window == this) break;
+    if (!window->isMinimized()) ++index;
+  }
+  setGeometry(QRect(ketmo::CascadePlace(room, size, ketmo::CascadeStep(this), index), size));
+}

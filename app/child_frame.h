@@ -17,8 +17,8 @@ QPoint CascadePlace(QSize area, QSize size, int step, int index);
 
 }  // namespace ketmo
 
-// A work area: one view on a document, always shown maximised; its caption
-// is written by the view (the view's title).
+// A work area: one view on a document, shown maximised when it opens; its
+// caption is written by the view (the view's title).
 class CChildFrame : public QMdiSubWindow {
  public:
   CChildFrame(CKetmoDoc* document, CKetmoView* view);
@@ -30,7 +30,15 @@ class CChildFrame : public QMdiSubWindow {
   CKetmoDoc* Document() const { return m_document; }
   CKetmoView* View() const { return m_view; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // Gives a frame that has only ever been maximised a size and place of its
+  // own: two thirds of the area, where Cascade would put it.
+  void PlaceFirstNormal();
+
   CKetmoDoc* m_document;
   CKetmoView* m_view;
+  bool m_placed = false;
 };
