@@ -10,6 +10,14 @@
 #include "app/resource_art.h"
 #include "view/ketmo_view.h"
 
+namespace {
+
+// The smallest view a work area keeps, however small it is dragged: enough to
+// see a mesh in, and never an empty picture to save or copy.
+constexpr QSize kMinimumViewSize(80, 60);
+
+}  // namespace
+
 int ketmo::CascadeStep(const QWidget* widget) {
   const QStyle* style = widget->style();
   return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget) +
@@ -23,6 +31,7 @@ QPoint ketmo::CascadePlace(QSize area, QSize size, int step, int index) {
 
 CChildFrame::CChildFrame(CKetmoDoc* document, CKetmoView* view) : m_document(document), m_view(view) {
   setAttribute(Qt::WA_DeleteOnClose);
+  view->setMinimumSize(kMinimumViewSize);
   setWidget(view);
   setWindowIcon(ketmo::WorkAreaIcon());
   setWindowTitle(QString::fromStdString(view->m_title));

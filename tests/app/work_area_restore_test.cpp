@@ -109,3 +109,25 @@ TEST_F(WorkAreaRestoreTest, EveryWayOfRestoringGivesAViewToSaveAndCopy) {
     app.reset();
   }
 }
+
+TEST_F(WorkAreaRestoreTest, ARestoredWorkAreaDraggedToNothingKeepsAViewToSaveAndCopy) {
+  CChildFrame* child = OpenSquare();
+  child->showNormal();
+  QTRY_VERIFY(!child->isMaximized());
+  // The bottom right corner dragged past the top left one (the pointer
+  // comes over the corner first: that chooses the resizing).
+  const QPoint corner(child->width() - 2, child->height() - 2);
+  QTest::mouseMove(child, corner);
+  QTest::mousePress(child, Qt::LeftButton, {}, corner);
+  for (int step = 1; step <= 10; ++step) {
+    QTest::mouseMove(child, corner - (corner + QPoint(40, 40)) * step / 10);
+  }
+  QTest::mouseRelease(child, Qt::LeftButton, {}, QPoint(-40, -40));
+  QCoreApplication::processEvents();
+
+  EXPECT_LT(child->width(), Frame()->MdiArea()->viewport()->width() / 3);  // the drag took
+  CKetmoView* view = child->View();
+  EXPECT_GT(view->width(), 0);
+  EXPECT_GT(view->height(), 0);
+  ExpectSaveAndCopy("small.png");
+}
