@@ -25,16 +25,21 @@ class ModalScript {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || modal == m_last) return;
+      m_last = modal;
       if (m_steps.empty()) {
         // A window the script did not expect: closed, so that the test ends.
         m_unexpected = true;
         if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         return;
       }
-      m_last = modal;
       auto step = std::move(m_steps.front());
       m_steps.pop_front();
       step(modal);
+      // A step stopped by a failed assertion leaves its window open: closed,
+      // so that the test ends.
+      if (::testing::Test::HasFatalFailure() && modal->isVisible()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      }
     });
     m_timer.start(50);
   }
