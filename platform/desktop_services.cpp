@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,38 @@ std::string PathToBeWritten(const FileDialogRequest& request, const std::string&
   if (extension.empty()) return chosen;
   return WithExtension(chosen, extension);
 }
+
+// A dialog for one file that takes a name typed with quotes as typed:
+// QFileDialog reads such a line as a list of quoted names and keeps one of
+// them ('my "q" name.stl' became "q").
+class OneFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  // The typed name in the folder shown (a typed absolute path stays as it
+  // is); empty when the dialog chose in its own way.
+  const QString& TypedPath() const { return m_typedPath; }
+
+  void accept() override {
+    m_typedPath.clear();
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit || !edit->text().contains(u'"')) {
+      QFileDialog::accept();
+      return;
+    }
+    const QString path = directory().absoluteFilePath(edit->text());
+    if (QFileInfo(path).isDir()) {
+      setDirectory(path);
+      edit->clear();
+      return;
+    }
+    m_typedPath = path;
+    QDialog::accept();
+  }
+
+ private:
+  QString m_typedPath;
+};
 
 }  // namespace
 
@@ -79,7 +112,7 @@ MessageAnswer RealDesktop::ShowMessage(QWidget* owner, const std::string& text, 
 }
 
 FileDialogResult RealDesktop::RunFileDialog(QWidget* owner, const FileDialogRequest& request) {
-  QFileDialog dialog(owner, QString::fromUtf8(request.title));
+  OneFileDialog dialog(owner, QString::fromUtf8(request.title));
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // Neither dialog asks for the file to exist; the command reports what it cannot read.
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -97,10 +130,12 @@ FileDialogResult RealDesktop::RunFileDialog(QWidget* owner, const FileDialogRequ
   if (!request.proposedName.empty()) dialog.selectFile(QString::fromUtf8(request.proposedName));
 
   for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QString chosen = dialog.TypedPath().isEmpty() ? dialog.selectedFiles().value(0) : dialog.TypedPath();
+    if (chosen.isEmpty()) return {};
     FileDialogResult result;
     result.accepted = true;
-    result.path = dialog.selectedFiles().first().toStdString();
+    result.path = chosen.toStdString();
     result.filterIndex = ChosenFilter(request, filters, dialog.selectedNameFilter());
     if (!request.save) return result;
     const std::string target = PathToBeWritten(request, result.path, result.filterIndex);

@@ -1,6 +1,6 @@
 // The desktop's real file dialog, driven from a timer as a user would drive
-// it: filter names, the chosen filter's number, and the question before a
-// save replaces the file it will write.
+// it: filter names, the chosen filter's number, the question before a save
+// replaces the file it will write, and names typed or chosen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <deque>
 #include <functional>
 
@@ -52,6 +54,13 @@ class ModalScript {
   bool m_unexpected = false;
 };
 
+ketmo::FileDialogRequest OpenDataRequest() {
+  ketmo::FileDialogRequest request;
+  request.title = "ﾃﾞｰﾀを開く";
+  request.filters = {{"stl,vrml file", "*.stl;*.wrl"}};
+  return request;
+}
+
 ketmo::FileDialogRequest SaveDataRequest() {
   ketmo::FileDialogRequest request;
   request.save = true;
@@ -59,6 +68,25 @@ ketmo::FileDialogRequest SaveDataRequest() {
   request.filters = {{"STL (*.stl)", "*.stl"}, {"VRML (*.wrl)", "*.wrl"}};
   request.filterExtensions = {".stl", ".wrl"};
   return request;
+}
+
+QTreeView* DetailView(QFileDialog* dialog) { return dialog->findChild<QTreeView*>("treeView"); }
+
+// The rows the detail view shows once it has read the folder.
+bool ShowsRows(QFileDialog* dialog, int rows) {
+  return QTest::qWaitFor([&] {
+    QTreeView* view = DetailView(dialog);
+    return view && view->model()->rowCount(view->rootIndex()) == rows;
+  });
+}
+
+// Enter in the dialog; a dialog that stays open is closed so that the test ends.
+void Accept(QFileDialog* dialog) {
+  QMetaObject::invokeMethod(dialog, "accept");
+  if (dialog->isVisible()) {
+    ADD_FAILURE() << "the dialog did not take the name";
+    dialog->reject();
+  }
 }
 
 }  // namespace
@@ -115,5 +143,36 @@ TEST(RealFileDialog, ShowsFilterNamesAndAsksBeforeReplacingTheFileToBeWritten) {
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.path, folder.File("out.stl"));
     EXPECT_EQ(result.filterIndex, 2);
+  }
+}
+
+TEST(RealFileDialog, TakesATypedNameWithQuotesAsTyped) {
+  TempDir folder;
+  folder.Write("a \"quoted\" 'x'.stl", "solid x\nendsolid x\n");
+  struct Case {
+    ketmo::FileDialogRequest request;
+    std::string typed;
+  };
+  const Case cases[] = {{OpenDataRequest(), "a \"quoted\" 'x'.stl"}, {SaveDataRequest(), "my \"q\" name.stl"}};
+  ketmo::RealDesktop desktop;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ModalScript script({[&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(QString::fromStdString(folder.Path()));
+      ASSERT_TRUE(ShowsRows(dialog, 1));
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      QTest::keyClicks(name, QString::fromStdString(c.typed));
+      Accept(dialog);
+    }});
+    const ketmo::FileDialogResult result = desktop.RunFileDialog(nullptr, c.request);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(result.accepted);
+    EXPECT_FALSE(result.unusableName);
+    EXPECT_EQ(result.path, folder.File(c.typed));
+    EXPECT_EQ(result.filterIndex, 1);
   }
 }
