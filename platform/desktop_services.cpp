@@ -1,6 +1,7 @@
 // Message boxes, file dialogs and modal dialogs on the user's desktop.
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -135,13 +136,16 @@ FileDialogResult RealDesktop::RunFileDialog(QWidget* owner, const FileDialogRequ
     if (chosen.isEmpty()) return {};
     FileDialogResult result;
     result.accepted = true;
-    result.path = chosen.toStdString();
+    result.path = QFile::encodeName(chosen).toStdString();
+    // Qt reads file names as UTF-8 and shows bytes that are not as a
+    // replacement character: such a text names another file, or none.
+    result.unusableName = chosen.contains(QChar::ReplacementCharacter);
     result.filterIndex = ChosenFilter(request, filters, dialog.selectedNameFilter());
-    if (!request.save) return result;
-    const std::string target = PathToBeWritten(request, result.path, result.filterIndex);
-    if (!QFileInfo::exists(QString::fromStdString(target))) return result;
-    const QString question =
-        QString::fromUtf8(text::kReplaceFileQuestion).arg(QFileInfo(QString::fromStdString(target)).fileName());
+    if (!request.save || result.unusableName) return result;
+    const QString target =
+        QFile::decodeName(QByteArray::fromStdString(PathToBeWritten(request, result.path, result.filterIndex)));
+    if (!QFileInfo::exists(target)) return result;
+    const QString question = QString::fromUtf8(text::kReplaceFileQuestion).arg(QFileInfo(target).fileName());
     if (ShowMessage(&dialog, question.toStdString(), MessageIcon::Warning, MessageButtons::YesNo) ==
         MessageAnswer::Yes) {
       return result;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -174,5 +175,36 @@ TEST(RealFileDialog, TakesATypedNameWithQuotesAsTyped) {
     EXPECT_FALSE(result.unusableName);
     EXPECT_EQ(result.path, folder.File(c.typed));
     EXPECT_EQ(result.filterIndex, 1);
+  }
+}
+
+// A name that is not UTF-8 reaches the dialog with a replacement character
+// (the dialog does not list it; a user pastes it from elsewhere), and that
+// text names another file, if any.
+TEST(RealFileDialog, SaysWhenTheChosenNameIsNotTheFilesName) {
+  TempDir folder;
+  const std::string name = "\x83\x56.stl";
+  folder.Write(name, "solid x\nendsolid x\n");
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
+  ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+  folder.Write(QFile::encodeName(shown).toStdString(), "another file");
+  ketmo::RealDesktop desktop;
+
+  for (const ketmo::FileDialogRequest& request : {OpenDataRequest(), SaveDataRequest()}) {
+    SCOPED_TRACE(request.title);
+    ModalScript script({[&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(QString::fromStdString(folder.Path()));
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      edit->insert(shown);  // as a paste inserts it
+      Accept(dialog);
+    }});
+    // No question before replacing the file that the text names: it will not be written.
+    const ketmo::FileDialogResult result = desktop.RunFileDialog(nullptr, request);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(result.accepted);
+    EXPECT_TRUE(result.unusableName);
   }
 }
