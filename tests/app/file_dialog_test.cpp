@@ -1,12 +1,16 @@
 // The desktop's real file dialog, driven from a timer as a user would drive
 // it: filter names, the chosen filter's number, the question before a save
-// replaces the file it will write, and names typed or chosen.
+// replaces the file it will write, names typed or chosen, and what the
+// detail view shows at first.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,6 +94,23 @@ void Accept(QFileDialog* dialog) {
   }
 }
 
+// Whether every text of the detail view shows whole, side by side in the view.
+bool EveryCellShowsWhole(QTreeView* view) {
+  const QModelIndex root = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(root); ++row) {
+    for (int column = 0; column < view->model()->columnCount(root); ++column) {
+      if (view->isColumnHidden(column)) continue;
+      const QModelIndex cell = view->model()->index(row, column, root);
+      const QRect shown = view->visualRect(cell);
+      if (shown.width() < view->sizeHintForIndex(cell).width() || shown.left() < 0 ||
+          shown.right() >= view->viewport()->width()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST(RealFileDialog, ShowsFilterNamesAndAsksBeforeReplacingTheFileToBeWritten) {
@@ -144,6 +165,47 @@ TEST(RealFileDialog, ShowsFilterNamesAndAsksBeforeReplacingTheFileToBeWritten) {
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.path, folder.File("out.stl"));
     EXPECT_EQ(result.filterIndex, 2);
+  }
+}
+
+TEST(RealFileDialog, ShowsSizesAndDatesInJapaneseInColumnsWideEnoughForThem) {
+  TempDir folder;
+  folder.Write("pawn.stl", std::string(484, 's'));
+  folder.Write("a_rather_long_name_for_a_mesh.stl", std::string(1536000, 's'));
+  {
+    QFile pawn(QString::fromStdString(folder.File("pawn.stl")));
+    ASSERT_TRUE(pawn.open(QIODevice::ReadWrite));
+    const QDateTime modified(QDate(2026, 12, 15), QTime(23, 31, 59));
+    ASSERT_TRUE(pawn.setFileTime(modified, QFileDevice::FileModificationTime));
+  }
+  ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder.File("models"))));
+  ketmo::RealDesktop desktop;
+
+  for (const ketmo::FileDialogRequest& request : {OpenDataRequest(), SaveDataRequest()}) {
+    SCOPED_TRACE(request.title);
+    QString size;
+    QString date;
+    bool whole = false;
+    ModalScript script({[&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(QString::fromStdString(folder.Path()));
+      ASSERT_TRUE(ShowsRows(dialog, 3));
+      QTreeView* view = DetailView(dialog);
+      whole = QTest::qWaitFor([&] { return EveryCellShowsWhole(view); });
+      const QModelIndex root = view->rootIndex();
+      for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        if (view->model()->index(row, 0, root).data().toString() != "pawn.stl") continue;
+        size = view->model()->index(row, 1, root).data().toString();
+        date = view->model()->index(row, 3, root).data().toString();
+      }
+      dialog->reject();
+    }});
+    desktop.RunFileDialog(nullptr, request);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(whole) << "a name, size, type or date is cut";
+    EXPECT_EQ(size.toStdString(), "484 バイト");
+    EXPECT_EQ(date.toStdString(), "2026/12/15 23:31");
   }
 }
 
