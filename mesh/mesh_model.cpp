@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "mesh/zeroed_storage.h"
 #include "res/strings.h"
@@ -89,4 +90,9 @@ Vector3 FacetNormal(const MeshNode& p0, const MeshNode& p1, const MeshNode& p2) 
   // A NaN length fails this test as well as a zero one.
   if (!(length > 0.0)) return {0.0, 0.0, 0.0};
   return {nx / length, ny / length, nz / length};
+}
+
+void FlipCorners(MeshElement& element) {
+  std::swap(element.indices[1], element.indices[2]);
+  if (element.cornerCount == 4) std::swap(element.indices[0], element.indices[3]);
 }

@@ -45,6 +45,10 @@ void ComputeBounds(MeshModel& model);
 // Releases both arrays and sets both counts to 0; the bounds stay.
 void FreeMesh(MeshModel& model);
 
+// Reverses an element's orientation: its corners in the opposite order (a
+// triangle a b c becomes a c b, a quadrilateral a b c d becomes d c b a).
+void FlipCorners(MeshElement& element);
+
 // Unit normal of the triangle p0 p1 p2 (counter-clockwise side), or the zero
 // vector when the cross product has no length or is not a number.
 Vector3 FacetNormal(const MeshNode& p0, const MeshNode& p1, const MeshNode& p2);

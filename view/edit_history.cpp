@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-void FlipCorners(MeshElement& element) {
-  std::swap(element.indices[1], element.indices[2]);
-  if (element.cornerCount == 4) std::swap(element.indices[0], element.indices[3]);
-}
-
 void RemoveElement(MeshModel& model, int32_t index) {
   // The storage, the nodes and the bounds stay; the later elements move down.
   std::memmove(model.elements + index, model.elements + index + 1,

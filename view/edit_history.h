@@ -32,8 +32,8 @@ class EditHistory {
   std::vector<Step> m_undone;
 };
 
-// The two changes of an element, shared by editing and its history.
-void FlipCorners(MeshElement& element);
+// The changes of an element, shared by editing and its history (a flip is
+// FlipCorners of the mesh).
 void RemoveElement(MeshModel& model, int32_t index);
 // Puts an element back at `index`; false when the storage has no room.
 bool InsertElement(MeshModel& model, int32_t index, const MeshElement& element);
