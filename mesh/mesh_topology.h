@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mesh/mesh_model.h"
+
+namespace ketmo {
+
+// How a mesh's elements meet: the positions of its corners (equal coordinates
+// are one position) and, for every position, the element sides that start
+// there. Shared by the check and the orientation; built in time and memory
+// linear in the mesh.
+class MeshTopology {
+ public:
+  // A side of an element as one number: element x 4 + corner; the side runs
+  // from that corner to the next.
+  using Side = uint32_t;
+  static constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+
+  // Both steps below; false when memory ran out.
+  bool Build(const MeshModel& model);
+  // The positions of the nodes the elements use. False when memory ran out
+  // (std::bad_alloc is caught).
+  bool Weld(const MeshModel& model);
+  // The sides by the position they start at (after Weld). False when memory
+  // ran out.
+  bool ListSides();
+
+  // The position of a node that some element uses (kNoPosition for others).
+  uint32_t PositionOf(int32_t node) const { return m_positionOf[size_t(node)]; }
+  uint32_t Positions() const { return m_positions; }
+
+  static int32_t ElementOf(Side side) { return int32_t(side >> 2); }
+  static int32_t CornerOf(Side side) { return int32_t(side & 3); }
+  static Side SideOf(int32_t element, int32_t corner) { return (Side(element) << 2) | Side(corner); }
+
+  // The positions a side runs from and to.
+  uint32_t From(Side side) const {
+    const MeshElement& element = m_model->elements[ElementOf(side)];
+    return PositionOf(element.indices[CornerOf(side)]);
+  }
+  uint32_t To(Side side) const {
+    const MeshElement& element = m_model->elements[ElementOf(side)];
+    const int32_t next = CornerOf(side) + 1 == element.cornerCount ? 0 : CornerOf(side) + 1;
+    return PositionOf(element.indices[next]);
+  }
+
+  // The sides on the edge of `side` (it among them): those that run the same
+  // way and those that run the other way. Sides whose two corners share a
+  // position lie on no edge (both lists empty).
+  struct EdgeSides {
+    uint32_t along = 0;     // running the same way as the side, itself included
+    uint32_t against = 0;   // running the other way
+    Side first = 0;         // the first of all, in element order
+    Side other = 0;         // with exactly two sides: the one that is not `side`
+  };
+  EdgeSides SidesOnEdge(Side side) const;
+
+ private:
+  const MeshModel* m_model = nullptr;
+  std::vector<uint32_t> m_positionOf;  // per node
+  uint32_t m_positions = 0;
+  std::vector<uint32_t> m_firstSide;  // per position + 1: where its sides start in m_sides
+  std::vector<Side> m_sides;
+};
+
+}  // namespace ketmo

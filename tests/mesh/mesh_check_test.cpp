@@ -1,0 +1,197 @@
+// The mesh check on meshes whose answers are known, and the orientation that
+// mends what it finds.
+#include "mesh/mesh_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "support/check_meshes.h"
+#include "support/mesh_fixtures.h"
+
+namespace {
+
+struct Expected {
+  int64_t positions, edges, open, nonManifold, inconsistent, degenerate, duplicates, shells;
+  double area;
+  double volume;  // NAN: not closed
+};
+
+struct Case {
+  std::string name;
+  MeshModel (*make)();
+  Expected expected;
+};
+
+const Case kCases[] = {
+    {"cube of triangles", [] { return TriangleCube(); }, {8, 18, 0, 0, 0, 0, 0, 1, 6, 1}},
+    {"cube of quadrilaterals", [] { return QuadrilateralCube(); }, {8, 12, 0, 0, 0, 0, 0, 1, 6, 1}},
+    {"cube of triangles as STL stores it", [] { return Soup(TriangleCube()); }, {8, 18, 0, 0, 0, 0, 0, 1, 6, 1}},
+    {"cube turned inside out", [] { return FlippedElements(QuadrilateralCube(), {0, 1, 2, 3, 4, 5}); },
+     {8, 12, 0, 0, 0, 0, 0, 1, 6, -1}},
+    {"cube without a facet", [] { return WithoutElement(TriangleCube(), 5); }, {8, 18, 3, 0, 0, 0, 0, 1, 5.5, NAN}},
+    {"cube with a flipped facet", [] { return FlippedElements(TriangleCube(), {5}); }, {8, 18, 0, 0, 3, 0, 0, 1, 6, NAN}},
+    {"cube with a duplicated facet", [] { return WithDuplicate(TriangleCube(), 5); }, {8, 18, 0, 3, 0, 0, 1, 1, 6.5, NAN}},
+    {"cube and a facet of no area", [] { return WithZeroAreaFacet(TriangleCube()); },
+     {11, 21, 3, 0, 0, 1, 0, 2, 6, NAN}},
+    {"cube and a facet with two corners at one place", [] { return WithCollapsedFacet(QuadrilateralCube()); },
+     {10, 13, 0, 0, 0, 1, 0, 2, 6, 1}},
+    {"two cubes sharing an edge", [] { return CubesSharingAnEdge(); }, {14, 23, 0, 1, 0, 0, 0, 1, 12, NAN}},
+    {"Moebius band", [] { return MoebiusBand(); }, {12, 18, 12, 0, 1, 0, 0, 1, NAN, NAN}},
+    {"open sheet", [] { return Sheet(2, 2); }, {9, 12, 8, 0, 0, 0, 0, 1, 4, NAN}},
+};
+
+MeshCheckResult Check(const MeshModel& model) {
+  MeshCheckResult result;
+  EXPECT_EQ(CheckMesh(model, result), 0);
+  return result;
+}
+
+TEST(MeshCheck, CountsWhatIsKnownOfEachMesh) {
+  for (const Case& c : kCases) {
+    MeshModel model = c.make();
+    const MeshCheckResult r = Check(model);
+    const Expected& x = c.expected;
+    EXPECT_EQ(r.nodes, model.nodeCount) << c.name;
+    EXPECT_EQ(r.elements, model.elementCount) << c.name;
+    EXPECT_EQ(r.triangles + r.quadrilaterals, model.elementCount) << c.name;
+    EXPECT_EQ(r.positions, x.positions) << c.name;
+    EXPECT_EQ(r.edges, x.edges) << c.name;
+    EXPECT_EQ(r.openEdges, x.open) << c.name;
+    EXPECT_EQ(r.nonManifoldEdges, x.nonManifold) << c.name;
+    EXPECT_EQ(r.inconsistentEdges, x.inconsistent) << c.name;
+    EXPECT_EQ(r.degenerateElements, x.degenerate) << c.name;
+    EXPECT_EQ(r.duplicateElements, x.duplicates) << c.name;
+    EXPECT_EQ(r.shells, x.shells) << c.name;
+    if (!std::isnan(x.area)) {
+      EXPECT_NEAR(r.area, x.area, 1e-12) << c.name;
+    }
+    EXPECT_EQ(r.closed, !std::isnan(x.volume)) << c.name;
+    if (r.closed) {
+      EXPECT_NEAR(r.volume, x.volume, 1e-12) << c.name;
+    }
+    EXPECT_EQ(r.Sound(), r.closed && x.degenerate == 0 && x.duplicates == 0) << c.name;
+    // One side per defective edge, in element order, and the defective elements.
+    EXPECT_EQ(int64_t(r.openSides.size()), r.openEdges) << c.name;
+    EXPECT_TRUE(std::is_sorted(r.openSides.begin(), r.openSides.end(), [](MeshSide a, MeshSide b) {
+      return a.element < b.element || (a.element == b.element && a.corner < b.corner);
+    })) << c.name;
+    FreeMesh(model);
+  }
+}
+
+TEST(MeshCheck, DefectsAreFoundWhereTheyAre) {
+  MeshModel open = WithoutElement(TriangleCube(), 5);
+  MeshCheckResult r = Check(open);
+  // The removed facet's partner across the diagonal, and the two facets beside it.
+  for (const MeshSide side : r.openSides) {
+    const MeshElement& element = open.elements[side.element];
+    const MeshNode& a = open.nodes[element.indices[side.corner]];
+    const MeshNode& b = open.nodes[element.indices[(side.corner + 1) % element.cornerCount]];
+    // Facets 4 and 5 made the face x = 1: every open side lies in it.
+    EXPECT_EQ(a.x, 1.0);
+    EXPECT_EQ(b.x, 1.0);
+  }
+  FreeMesh(open);
+
+  MeshModel twice = WithDuplicate(TriangleCube(), 5);
+  r = Check(twice);
+  EXPECT_EQ(r.duplicates, std::vector<int32_t>{12});  // the copy, not the first
+  EXPECT_EQ(DegenerateAndDuplicateElements(r), std::vector<int32_t>{12});
+  FreeMesh(twice);
+
+  MeshModel flat = WithZeroAreaFacet(TriangleCube());
+  r = Check(flat);
+  EXPECT_EQ(r.degenerate, std::vector<int32_t>{12});
+  FreeMesh(flat);
+}
+
+TEST(MeshCheck, ASphereStoredAsSeparateFacetsIsOneClosedShellWhereverItLies) {
+  for (const MeshNode centre : {MeshNode{0, 0, 0}, MeshNode{500000, 4200000, 35}}) {
+    MeshModel sphere = Soup(Sphere(1.0, 32, 16, centre));
+    const MeshCheckResult r = Check(sphere);
+    EXPECT_EQ(r.positions, 2 + 15 * 32);
+    EXPECT_EQ(r.edges, r.positions + r.elements - 2);  // Euler: a sphere's surface
+    EXPECT_TRUE(r.Sound());
+    EXPECT_EQ(r.shells, 1);
+    // Close to the round sphere's, and below it (the facets cut inside).
+    EXPECT_LT(r.volume, 4.0 / 3.0 * M_PI);
+    EXPECT_GT(r.volume, 0.97 * 4.0 / 3.0 * M_PI);
+    EXPECT_NEAR(r.area, 4 * M_PI, 0.04 * 4 * M_PI);
+    FreeMesh(sphere);
+  }
+}
+
+TEST(MeshCheck, NodesNoElementUsesAreNoPositionsAndAnEmptyMeshHasNoDefect) {
+  MeshModel model = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {9, 9, 9}, {-0.0, 0, 0}}, {{4, 1, 2}});
+  const MeshCheckResult r = Check(model);
+  EXPECT_EQ(r.positions, 3);  // -0 is 0; the node at 9 9 9 is no corner
+  EXPECT_EQ(r.openEdges, 3);
+  FreeMesh(model);
+  const MeshCheckResult empty = Check(MeshModel{});
+  EXPECT_EQ(empty.elements, 0);
+  EXPECT_TRUE(empty.Sound());
+}
+
+TEST(MeshOrientation, LeavesEveryShellConsistentClosedOnesFacingOutward) {
+  for (const Case& c : kCases) {
+    MeshModel model = c.make();
+    const MeshCheckResult before = Check(model);
+    std::vector<int32_t> flips;
+    ASSERT_EQ(ElementsToOrient(model, flips), 0) << c.name;
+    EXPECT_TRUE(std::is_sorted(flips.begin(), flips.end())) << c.name;
+    for (int32_t e : flips) FlipCorners(model.elements[e]);
+    const MeshCheckResult after = Check(model);
+    if (c.name == "Moebius band") {
+      EXPECT_GE(after.inconsistentEdges, 1);  // no orientation suits it
+    } else {
+      EXPECT_EQ(after.inconsistentEdges, 0) << c.name;
+    }
+    EXPECT_EQ(after.openEdges, before.openEdges) << c.name;
+    EXPECT_EQ(after.nonManifoldEdges, before.nonManifoldEdges) << c.name;
+    if (after.closed) {
+      EXPECT_GT(after.volume, 0) << c.name;
+    }
+    if (c.name.rfind("cube", 0) == 0 && after.closed) {
+      EXPECT_NEAR(after.volume, 1, 1e-12) << c.name;
+    }
+    // Done once more, there is nothing left to do.
+    std::vector<int32_t> again;
+    ASSERT_EQ(ElementsToOrient(model, again), 0);
+    if (c.name != "Moebius band") {
+      EXPECT_TRUE(again.empty()) << c.name;
+    }
+    FreeMesh(model);
+  }
+}
+
+TEST(MeshOrientation, AnOpenSheetKeepsTheOrientationOfItsLargerPart) {
+  MeshModel sheet = FlippedElements(Sheet(3, 3), {4});
+  std::vector<int32_t> flips;
+  ASSERT_EQ(ElementsToOrient(sheet, flips), 0);
+  EXPECT_EQ(flips, std::vector<int32_t>{4});
+  FreeMesh(sheet);
+  // Most of it flipped: the rest goes with it.
+  MeshModel most = FlippedElements(Sheet(3, 3), {0, 1, 2, 3, 5, 6, 7, 8});
+  ASSERT_EQ(ElementsToOrient(most, flips), 0);
+  EXPECT_EQ(flips, std::vector<int32_t>{4});
+  FreeMesh(most);
+}
+
+TEST(MeshOrientation, FlippingTheSameElementsAgainRestoresTheMeshBitForBit) {
+  MeshModel sphere = FlippedElements(Soup(Sphere(2.0, 24, 12, {1, 2, 3})), {0, 7, 30, 31, 100});
+  MeshModel copy = Soup(Sphere(2.0, 24, 12, {1, 2, 3}));
+  copy = FlippedElements(std::move(copy), {0, 7, 30, 31, 100});
+  std::vector<int32_t> flips;
+  ASSERT_EQ(ElementsToOrient(sphere, flips), 0);
+  EXPECT_EQ(flips, (std::vector<int32_t>{0, 7, 30, 31, 100}));
+  for (int32_t e : flips) FlipCorners(sphere.elements[e]);
+  for (int32_t e : flips) FlipCorners(sphere.elements[e]);
+  EXPECT_EQ(std::memcmp(sphere.elements, copy.elements, sizeof(MeshElement) * size_t(copy.elementCount)), 0);
+  FreeMesh(sphere);
+  FreeMesh(copy);
+}
+
+}  // namespace
