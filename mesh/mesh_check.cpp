@@ -67,12 +67,12 @@ struct PositionSet {
   }
 };
 
-PositionSet PositionSetOf(const MeshTopology& topology, const MeshElement& element) {
+PositionSet PositionSetOf(const MeshTopology& topology, const MeshModel& model, int32_t e) {
   PositionSet set;
-  set.count = element.cornerCount;
+  set.count = model.elements[e].cornerCount;
   for (int32_t k = 0; k < set.count; ++k) {
     // Insertion into the sorted front: at most four.
-    const uint32_t position = topology.PositionOf(element.indices[k]);
+    const uint32_t position = topology.PositionOf(e, k);
     int32_t at = k;
     for (; at > 0 && set.positions[at - 1] > position; --at) set.positions[at] = set.positions[at - 1];
     set.positions[at] = position;
@@ -154,7 +154,7 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
     const Measure measure = MeasureOf(model, element, origin);
     found.area += measure.area;
     found.volume += measure.volume;
-    const PositionSet set = PositionSetOf(topology, element);
+    const PositionSet set = PositionSetOf(topology, model, e);
     if (HasRepeatedPosition(set) || measure.area == 0) found.degenerate.push_back(e);
 
     // An earlier element with the same positions lies on this element's
@@ -167,7 +167,7 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
         const int32_t neighbour = MeshTopology::ElementOf(other);
         if (lookForDuplicate && !duplicate && neighbour < e &&
             model.elements[neighbour].cornerCount == element.cornerCount &&
-            PositionSetOf(topology, model.elements[neighbour]) == set) {
+            PositionSetOf(topology, model, neighbour) == set) {
           duplicate = true;
         }
       });
@@ -202,7 +202,7 @@ void FindPointLikeDuplicates(const MeshModel& model, const MeshTopology& topolog
   std::vector<std::pair<uint64_t, int32_t>> keyed;
   for (const int32_t e : pointLike) {
     const MeshElement& element = model.elements[e];
-    keyed.emplace_back((uint64_t(topology.PositionOf(element.indices[0])) << 3) | uint64_t(element.cornerCount), e);
+    keyed.emplace_back((uint64_t(topology.PositionOf(e, 0)) << 3) | uint64_t(element.cornerCount), e);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (size_t i = 1; i < keyed.size(); ++i) {

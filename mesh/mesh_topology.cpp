@@ -1,7 +1,6 @@
 #include "mesh/mesh_topology.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -13,7 +12,6 @@ namespace ketmo {
 
 namespace {
 
-constexpr uint32_t kNeeded = 0xFFFFFFFEu;
 constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
 uint64_t Bits(double value) {
@@ -44,51 +42,50 @@ size_t TableSize(size_t count) {
 
 }  // namespace
 
-bool MeshTopology::Build(const MeshModel& model) { return Weld(model) && ListSides(); }
-
 namespace {
 
-// Finds each node's first node with equal coordinates (its representative),
-// for the nodes whose hash falls into one part, in a table of that part's
-// own that grows as it fills. The parts run at once on one array, each
-// writing its own nodes' entries only, and every access is atomic so that
-// reading another part's entry is no race.
+// Finds each corner's first corner (in element order) at equal coordinates,
+// its representative, for the corners whose hash falls into one part, in a
+// table of that part's own that grows as it fills. The parts run at once, each
+// writing its own corners' entries only.
 void WeldPart(const MeshModel& model, std::vector<uint32_t>& representative, uint64_t part, uint64_t parts,
               size_t expected) {
-  auto entry = [&](size_t node) { return std::atomic_ref<uint32_t>(representative[node]); };
+  auto nodeOf = [&](uint32_t side) -> const MeshNode& {
+    return model.nodes[model.elements[side >> 2].indices[side & 3]];
+  };
   std::vector<uint32_t> table(TableSize(expected), kEmpty);
   size_t mask = table.size() - 1;
   size_t filled = 0;
   auto grow = [&] {
     std::vector<uint32_t> larger(table.size() * 2, kEmpty);
     const size_t largerMask = larger.size() - 1;
-    for (const uint32_t node : table) {
-      if (node == kEmpty) continue;
-      size_t slot = HashOf(model.nodes[node]) & largerMask;
+    for (const uint32_t corner : table) {
+      if (corner == kEmpty) continue;
+      size_t slot = HashOf(nodeOf(corner)) & largerMask;
       while (larger[slot] != kEmpty) slot = (slot + 1) & largerMask;
-      larger[slot] = node;
+      larger[slot] = corner;
     }
     table.swap(larger);
     mask = largerMask;
   };
   struct Pending {
-    uint32_t node;
+    uint32_t corner;
     uint64_t hash;
   };
-  // In node order, each settled once its table slot, fetched a few nodes
-  // ahead, has arrived: so the first of equal nodes is the one in the table.
+  // In element order, each settled once its table slot, fetched a few corners
+  // ahead, has arrived: so the first of equal corners is the one in the table.
   auto settle = [&](const Pending& pending) {
-    const MeshNode& node = model.nodes[pending.node];
+    const MeshNode& node = nodeOf(pending.corner);
     for (size_t slot = pending.hash & mask;; slot = (slot + 1) & mask) {
       const uint32_t other = table[slot];
       if (other == kEmpty) {
-        table[slot] = pending.node;
-        entry(pending.node).store(pending.node, std::memory_order_relaxed);
+        table[slot] = pending.corner;
+        representative[pending.corner] = pending.corner;
         if (++filled * 4 > table.size() * 3) grow();
         return;
       }
-      if (SameCoordinates(model.nodes[other], node)) {
-        entry(pending.node).store(other, std::memory_order_relaxed);
+      if (SameCoordinates(nodeOf(other), node)) {
+        representative[pending.corner] = other;
         return;
       }
     }
@@ -96,67 +93,63 @@ void WeldPart(const MeshModel& model, std::vector<uint32_t>& representative, uin
   constexpr size_t kAhead = 8;
   Pending ring[kAhead];
   size_t oldest = 0, waiting = 0;
-  for (int32_t i = 0; i < model.nodeCount; ++i) {
-    if (entry(size_t(i)).load(std::memory_order_relaxed) != kNeeded) continue;
-    const MeshNode& node = model.nodes[i];
-    // A coordinate that is not a number equals nothing, not even itself.
-    if (std::isnan(node.x) || std::isnan(node.y) || std::isnan(node.z)) {
-      if (part == 0) entry(size_t(i)).store(uint32_t(i), std::memory_order_relaxed);
-      continue;
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const MeshElement& element = model.elements[e];
+    for (int32_t k = 0; k < element.cornerCount; ++k) {
+      const uint32_t corner = uint32_t(e) << 2 | uint32_t(k);
+      const MeshNode& node = model.nodes[element.indices[k]];
+      // A coordinate that is not a number equals nothing, not even itself.
+      if (std::isnan(node.x) || std::isnan(node.y) || std::isnan(node.z)) {
+        if (part == 0) representative[corner] = corner;
+        continue;
+      }
+      const uint64_t hash = HashOf(node);
+      // The part from the high bits, the slot from the low ones.
+      if (((hash >> 32) * parts) >> 32 != part) continue;
+      __builtin_prefetch(&table[hash & mask]);
+      if (waiting == kAhead) {
+        settle(ring[oldest]);
+        oldest = (oldest + 1) % kAhead;
+        --waiting;
+      }
+      ring[(oldest + waiting) % kAhead] = {corner, hash};
+      ++waiting;
     }
-    const uint64_t hash = HashOf(node);
-    // The part from the high bits, the slot from the low ones.
-    if (((hash >> 32) * parts) >> 32 != part) continue;
-    __builtin_prefetch(&table[hash & mask]);
-    if (waiting == kAhead) {
-      settle(ring[oldest]);
-      oldest = (oldest + 1) % kAhead;
-      --waiting;
-    }
-    ring[(oldest + waiting) % kAhead] = {uint32_t(i), hash};
-    ++waiting;
   }
   for (; waiting > 0; --waiting, oldest = (oldest + 1) % kAhead) settle(ring[oldest]);
 }
 
 }  // namespace
 
+bool MeshTopology::Build(const MeshModel& model) { return Weld(model) && ListSides(); }
+
 bool MeshTopology::Weld(const MeshModel& model) {
   m_model = &model;
   m_positions = 0;
   try {
-    m_positionOf.assign(size_t(model.nodeCount), kEmpty);
-    size_t used = 0;
+    // Per corner first its representative, then its position.
+    m_cornerPosition.assign(size_t(model.elementCount) * 4, kEmpty);
+    // The corners are cut by hash into parts, one per core, each welded in a
+    // table of its own. The tables start at the size a mesh stored as
+    // separate facets needs (about six corners at each position) and grow
+    // when more positions come.
+    const size_t corners = size_t(model.elementCount) * 3;
+    const uint64_t parts = corners < 100000 ? 1 : std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, 8);
+    RunParallel(parts, [&](size_t part) { WeldPart(model, m_cornerPosition, part, parts, corners / (6 * parts) + 64); });
+    // Positions numbered in corner order: a representative comes before the
+    // corners it stands for, so theirs is numbered already. A triangle's
+    // fourth entry repeats its first corner's position.
     for (int32_t e = 0; e < model.elementCount; ++e) {
-      const MeshElement& element = model.elements[e];
-      for (int32_t k = 0; k < element.cornerCount; ++k) {
-        uint32_t& position = m_positionOf[size_t(element.indices[k])];
-        if (position == kEmpty) {
-          position = kNeeded;
-          ++used;
-        }
+      uint32_t* position = &m_cornerPosition[SideOf(e, 0)];
+      const int32_t count = model.elements[e].cornerCount;
+      for (int32_t k = 0; k < count; ++k) {
+        const uint32_t representative = position[k];
+        position[k] = representative == SideOf(e, k) ? m_positions++ : m_cornerPosition[representative];
       }
-    }
-    // The nodes are cut by hash into parts, one per core, each welded in a
-    // table of its own; every node first gets its representative. The tables
-    // start at the size a mesh stored as separate facets needs (about six
-    // nodes at each position) and grow when more positions come.
-    const uint64_t parts = used < 100000 ? 1 : std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, 8);
-    RunParallel(parts, [&](size_t part) { WeldPart(model, m_positionOf, part, parts, used / (6 * parts) + 64); });
-    // Positions numbered in node order: a representative comes before the
-    // nodes it stands for, so theirs is numbered already.
-    for (size_t i = 0; i < m_positionOf.size(); ++i) {
-      const uint32_t representative = m_positionOf[i];
-      if (representative == kEmpty) {
-        m_positionOf[i] = kNoPosition;
-      } else if (representative == i) {
-        m_positionOf[i] = m_positions++;
-      } else {
-        m_positionOf[i] = m_positionOf[representative];
-      }
+      if (count == 3) position[3] = position[0];
     }
   } catch (const std::bad_alloc&) {
-    m_positionOf = {};
+    m_cornerPosition = {};
     return false;
   }
   return true;

@@ -11,7 +11,8 @@ namespace ketmo {
 // How a mesh's elements meet: the positions of its corners (equal coordinates
 // are one position) and, for every position, the element sides that start
 // there. Shared by the check and the orientation; built in time and memory
-// linear in the mesh.
+// linear in the mesh (16 bytes per element for the corners' positions, 4 per
+// side and 4 per position for the lists).
 class MeshTopology {
  public:
   // A side of an element as one number: element x 4 + corner; the side runs
@@ -28,24 +29,19 @@ class MeshTopology {
   // ran out.
   bool ListSides();
 
-  // The position of a node that some element uses (kNoPosition for others).
-  uint32_t PositionOf(int32_t node) const { return m_positionOf[size_t(node)]; }
+  // The position of an element's corner.
+  uint32_t PositionOf(int32_t element, int32_t corner) const { return m_cornerPosition[SideOf(element, corner)]; }
   uint32_t Positions() const { return m_positions; }
 
   static int32_t ElementOf(Side side) { return int32_t(side >> 2); }
   static int32_t CornerOf(Side side) { return int32_t(side & 3); }
   static Side SideOf(int32_t element, int32_t corner) { return (Side(element) << 2) | Side(corner); }
 
-  // The positions a side runs from and to.
-  uint32_t From(Side side) const {
-    const MeshElement& element = m_model->elements[ElementOf(side)];
-    return PositionOf(element.indices[CornerOf(side)]);
-  }
-  uint32_t To(Side side) const {
-    const MeshElement& element = m_model->elements[ElementOf(side)];
-    const int32_t next = CornerOf(side) + 1 == element.cornerCount ? 0 : CornerOf(side) + 1;
-    return PositionOf(element.indices[next]);
-  }
+  // The positions a side runs from and to. A triangle's fourth entry holds
+  // its first corner's position, so that only a quadrilateral's last side
+  // goes back to the start.
+  uint32_t From(Side side) const { return m_cornerPosition[side]; }
+  uint32_t To(Side side) const { return m_cornerPosition[CornerOf(side) == 3 ? side - 3 : side + 1]; }
 
   // The sides on the edge of `side` (it among them): those that run the same
   // way and those that run the other way. Sides whose two corners share a
@@ -86,7 +82,7 @@ class MeshTopology {
 
  private:
   const MeshModel* m_model = nullptr;
-  std::vector<uint32_t> m_positionOf;  // per node
+  std::vector<uint32_t> m_cornerPosition;  // per side (element x 4 + corner)
   uint32_t m_positions = 0;
   std::vector<uint32_t> m_firstSide;  // per position + 1: where its sides start in m_sides
   std::vector<Side> m_sides;
