@@ -70,10 +70,10 @@ void CKetmoView::ConfirmPicked(int count, const uint32_t* picked) {
     makeCurrent();
     if (change && mode == EditFlip) {
       FlipElement(e);
-      m_history.Record({EditHistory::Step::Flip, e, m_model.elements[e]});
+      m_history.Record(EditHistory::Step::One(EditHistory::Step::Flip, e, m_model.elements[e]));
     }
     if (change && mode == EditDelete) {
-      m_history.Record({EditHistory::Step::Delete, e, m_model.elements[e]});
+      m_history.Record(EditHistory::Step::One(EditHistory::Step::Delete, e, m_model.elements[e]));
       DeleteElement(e);
       // Later candidates keep naming the same elements.
       for (int j = k + 1; j < count; ++j) {
