@@ -31,6 +31,9 @@ bool CKetmoView::UpdateCommand(int id, CommandState& state) const {
     case ID_SETTINGS:
       state = OnUpdateNeedsMesh();
       return true;
+    case ID_VIEW_MESH_CHECK:
+      state = MeshCheckState();
+      return true;
     case ID_ELEMENT_FLIP:
       state = EditModeState(EditFlip);
       return true;
@@ -57,6 +60,7 @@ bool CKetmoView::RunCommand(int id) {
     case ID_ELEMENT_DELETE: OnElementDelete(); return true;
     case ID_VIEW_RESET: OnViewReset(); return true;
     case ID_SETTINGS: OnSettings(); return true;
+    case ID_VIEW_MESH_CHECK: OnMeshCheck(); return true;
     default: break;
   }
   if (const int32_t mode = ModeOfCommand(id); mode >= 0) {

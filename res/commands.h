@@ -31,6 +31,7 @@ enum CommandId : int {
   ID_SAVE_DATA = 32781,
   ID_ELEMENT_FLIP = 32783,
   ID_ELEMENT_DELETE = 32784,
+  ID_VIEW_MESH_CHECK = 32785,
 };
 
 // Status bar indicators.
@@ -77,6 +78,7 @@ inline constexpr CommandInfo kCommands[] = {
     {ID_MODE_WIREFRAME, "ﾜｲﾔｰﾌﾚｰﾑで表示する", "ﾜｲﾔｰﾌﾚｰﾑ", 11},
     {ID_ELEMENT_FLIP, "要素の反転", "要素の反転", 12},
     {ID_ELEMENT_DELETE, "要素の削除", "要素の削除", 13},
+    {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの問題点を表示", "ﾒｯｼｭの検査", -1},
 };
 
 // The command's entry, or nullptr for a number that is not in the table.
@@ -101,6 +103,11 @@ struct MenuPopup {
 namespace menu_detail {
 inline constexpr MenuItem kFileMain[] = {{ID_FILE_NEW, "作業ｴﾘｱ作成(&N)"}, {0, nullptr}, {ID_APP_EXIT, "終了(&X)"}};
 inline constexpr MenuItem kView[] = {{ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)"}, {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}};
+// Menu 129's View popup: the bars, then what concerns the active view.
+inline constexpr MenuItem kViewWork[] = {{ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)"},
+                                         {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"},
+                                         {0, nullptr},
+                                         {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの検査(&K)"}};
 inline constexpr MenuItem kHelp[] = {{ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(&A)..."}};
 inline constexpr MenuItem kFileWork[] = {
     {ID_FILE_NEW, "作業ｴﾘｱ作成(&N)"}, {ID_FILE_OPEN, "開く(&O)"},       {ID_FILE_CLOSE, "閉じる(&C)"},
@@ -125,7 +132,7 @@ inline constexpr MenuPopup kMainMenu[] = {
 // goes under the Window popup.
 inline constexpr MenuPopup kWorkAreaMenu[] = {
     {"ﾌｧｲﾙ(&F)", menu_detail::kFileWork}, {"編集(&E)", menu_detail::kEdit},
-    {"設定(&S)", menu_detail::kSettings}, {"表示(&V)", menu_detail::kView},
+    {"設定(&S)", menu_detail::kSettings}, {"表示(&V)", menu_detail::kViewWork},
     {"ｳｨﾝﾄﾞｳ(&W)", menu_detail::kWindow}, {"ﾍﾙﾌﾟ(&H)", menu_detail::kHelp},
 };
 inline constexpr int kWindowPopupIndex = 4;
