@@ -32,6 +32,8 @@ enum CommandId : int {
   ID_ELEMENT_FLIP = 32783,
   ID_ELEMENT_DELETE = 32784,
   ID_VIEW_MESH_CHECK = 32785,
+  ID_EDIT_ORIENT = 32786,
+  ID_EDIT_REMOVE_DEGENERATE = 32787,
 };
 
 // Status bar indicators.
@@ -79,6 +81,8 @@ inline constexpr CommandInfo kCommands[] = {
     {ID_ELEMENT_FLIP, "要素の反転", "要素の反転", 12},
     {ID_ELEMENT_DELETE, "要素の削除", "要素の削除", 13},
     {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの問題点を表示", "ﾒｯｼｭの検査", -1},
+    {ID_EDIT_ORIENT, "要素の向きを隣の要素にそろえる", "向きをそろえる", -1},
+    {ID_EDIT_REMOVE_DEGENERATE, "縮退要素と重複要素を削除", "縮退・重複要素の削除", -1},
 };
 
 // The command's entry, or nullptr for a number that is not in the table.
@@ -113,7 +117,9 @@ inline constexpr MenuItem kFileWork[] = {
     {ID_FILE_NEW, "作業ｴﾘｱ作成(&N)"}, {ID_FILE_OPEN, "開く(&O)"},       {ID_FILE_CLOSE, "閉じる(&C)"},
     {ID_SAVE_DATA, "ﾃﾞｰﾀの保存(&S)"}, {ID_FILE_SAVE, "画像の保存(&I)"}, {0, nullptr},
     {ID_APP_EXIT, "終了(&X)"}};
-inline constexpr MenuItem kEdit[] = {{ID_EDIT_COPY, "ｺﾋﾟｰ(&C)"}};
+inline constexpr MenuItem kEdit[] = {{ID_EDIT_COPY, "ｺﾋﾟｰ(&C)"},
+                                     {ID_EDIT_ORIENT, "向きをそろえる(&O)"},
+                                     {ID_EDIT_REMOVE_DEGENERATE, "縮退・重複要素の削除(&D)"}};
 inline constexpr MenuItem kSettings[] = {{ID_SETTINGS, "設定(&S)"}};
 inline constexpr MenuItem kWindow[] = {{ID_WINDOW_NEW, "新しいｳｨﾝﾄﾞｳを開く(&N)"},
                                        {ID_WINDOW_CASCADE, "重ねて表示(&C)"},

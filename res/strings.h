@@ -32,6 +32,9 @@ inline constexpr const char kTooManyPicked[] = "選択点が多すぎます";
 // duplicate elements; the text when all five are zero.
 inline constexpr const char kCheckSummaryFormat[] = "開いた辺 %lld  非多様体辺 %lld  向き不整合 %lld  縮退 %lld  重複 %lld";
 inline constexpr const char kCheckSound[] = "問題なし";
+// After the clean-up: the degenerate and the duplicate elements removed.
+inline constexpr const char kRemovedFormat[] = "縮退要素 %d 個と重複要素 %d 個を削除しました";
+inline constexpr const char kNothingToRemove[] = "削除する要素はありませんでした";
 
 // Save image.
 inline constexpr const char kSaveImageTitle[] = "画像の保存";

@@ -128,8 +128,9 @@ class CKetmoView : public QOpenGLWidget {
   void ConfirmPicked(int count, const uint32_t* indices);
   void FlipElement(int32_t element);
   void DeleteElement(int32_t element);
-  // Undo and redo of the flips and deletions made by clicking (keyboard only);
-  // false when there is nothing to undo or redo.
+  // Undo and redo of the flips and deletions made by clicking and of the
+  // orientation and clean-up commands (keyboard only); false when there is
+  // nothing to undo or redo.
   bool UndoEdit();
   bool RedoEdit();
 
@@ -150,6 +151,10 @@ class CKetmoView : public QOpenGLWidget {
   void ShowIdleText() const;
   // The defects' edges, without the depth test: none is hidden by the mesh.
   void DrawCheckOverlay();
+  // Flips the elements that face against their neighbours, as one step.
+  void OnOrientElements();
+  // Removes the degenerate and duplicate elements as one step, and says how many.
+  void OnRemoveDegenerate();
 
   // --- image capture ---
   void OnSaveImage();

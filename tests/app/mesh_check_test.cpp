@@ -1,9 +1,12 @@
 // The mesh check as the user meets it: the View menu's toggle with its check
-// mark per work area and the summary in the message pane.
+// mark per work area, the summary in the message pane, and the Edit menu's
+// orientation and clean-up, each one step of Ctrl+Z and Ctrl+Y.
 #include <QApplication>
 #include <QToolBar>
+#include <cstring>
 
 #include "app_fixture.h"
+#include "mesh/mesh_check.h"
 #include "res/commands.h"
 #include "support/check_meshes.h"
 
@@ -11,6 +14,14 @@ namespace {
 
 constexpr char kReady[] = "ﾚﾃﾞｨ";
 constexpr char kSound[] = "問題なし";
+
+std::vector<MeshElement> ElementArray(const CKetmoView& view) {
+  return {view.m_model.elements, view.m_model.elements + view.m_model.elementCount};
+}
+
+bool SameBits(const std::vector<MeshElement>& a, const std::vector<MeshElement>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(MeshElement)) == 0;
+}
 
 // Two quadrilaterals side by side, the right one turned, the left one twice,
 // and a triangle apart with two corners at one place: the right one's three
@@ -46,7 +57,7 @@ class MeshCheckTest : public AppTest {
   }
 };
 
-TEST_F(MeshCheckTest, TheCheckCommandCarriesItsPromptAndTooltipAndNoButton) {
+TEST_F(MeshCheckTest, TheNewCommandsCarryTheirPromptsAndTooltipsAndNoButton) {
   CMainFrame* frame = Start();
   const struct {
     int id;
@@ -55,6 +66,8 @@ TEST_F(MeshCheckTest, TheCheckCommandCarriesItsPromptAndTooltipAndNoButton) {
     const char* tooltip;
   } commands[] = {
       {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの検査(&K)", "ﾒｯｼｭの問題点を表示", "ﾒｯｼｭの検査"},
+      {ID_EDIT_ORIENT, "向きをそろえる(&O)", "要素の向きを隣の要素にそろえる", "向きをそろえる"},
+      {ID_EDIT_REMOVE_DEGENERATE, "縮退・重複要素の削除(&D)", "縮退要素と重複要素を削除", "縮退・重複要素の削除"},
   };
   for (const auto& c : commands) {
     const QAction* action = frame->Action(c.id);
@@ -160,4 +173,92 @@ TEST_F(MeshCheckTest, TheSummaryFollowsEveryChangeOfTheMeshAtOnce) {
 
   Frame()->RunCommand(ID_VIEW_MESH_CHECK);
   EXPECT_EQ(Shown(), kReady);
+}
+
+TEST_F(MeshCheckTest, OrientingTurnsEveryShellOutwardAsOneStep) {
+  const struct {
+    const char* name;
+    MeshModel (*mesh)();
+  } cases[] = {
+      {"one face turned", [] { return FlippedElements(QuadrilateralCube(), {2}); }},
+      {"inside out", [] { return FlippedElements(QuadrilateralCube(), {0, 1, 2, 3, 4, 5}); }},
+      {"facets turned here and there", [] { return FlippedElements(TriangleCube(), {0, 3, 4, 11}); }},
+  };
+  Start();
+  for (const auto& c : cases) {
+    CKetmoView* view = Show(c.mesh());
+    const std::vector<MeshElement> before = ElementArray(*view);
+    Frame()->RunCommand(ID_EDIT_ORIENT);
+    MeshCheckResult result;
+    ASSERT_EQ(CheckMesh(view->m_model, result), 0);
+    EXPECT_EQ(result.inconsistentEdges, 0) << c.name;
+    EXPECT_TRUE(result.closed) << c.name;
+    EXPECT_GT(result.volume, 0) << c.name;
+    const std::vector<MeshElement> oriented = ElementArray(*view);
+    EXPECT_FALSE(SameBits(oriented, before)) << c.name;
+
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(SameBits(ElementArray(*view), before)) << c.name;
+    EXPECT_FALSE(view->UndoEdit()) << c.name << ": one step";
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(SameBits(ElementArray(*view), oriented)) << c.name;
+    EXPECT_TRUE(desktop.messages.empty());
+  }
+}
+
+TEST_F(MeshCheckTest, TheCleanUpRemovesExactlyTheDegenerateAndDuplicateElementsAsOneStep) {
+  const std::vector<MeshNode> nodes = [] {
+    std::vector<MeshNode> n = check_meshes_detail::CubeCorners();
+    n.insert(n.end(), {{5, 0, 0}, {5, 0, 0}, {6, 1, 0}});  // 8 and 9 at one place
+    return n;
+  }();
+  const auto& f = check_meshes_detail::kCubeFaces;
+  const std::vector<int32_t> collapsed = {8, 9, 10};
+  const struct {
+    const char* name;
+    std::vector<std::vector<int32_t>> elements;
+    std::vector<size_t> removed;
+    const char* message;
+  } cases[] = {
+      {"a duplicate and a degenerate element among the faces",
+       {f[0], f[1], f[2], f[0], f[3], collapsed, f[4], f[5]},
+       {3, 5},
+       "縮退要素 1 個と重複要素 1 個を削除しました"},
+      // The second is a duplicate too, but counted once, as degenerate.
+      {"a degenerate element twice", {f[0], collapsed, f[1], f[2], f[3], f[4], f[5], collapsed}, {1, 7},
+       "縮退要素 2 個と重複要素 0 個を削除しました"},
+  };
+  Start();
+  for (const auto& c : cases) {
+    CKetmoView* view = Show(MakeMesh(nodes, c.elements));
+    Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+    const std::vector<MeshElement> before = ElementArray(*view);
+    std::vector<MeshElement> kept;
+    for (size_t e = 0; e < before.size(); ++e) {
+      if (std::find(c.removed.begin(), c.removed.end(), e) == c.removed.end()) kept.push_back(before[e]);
+    }
+
+    desktop.messages.clear();
+    Frame()->RunCommand(ID_EDIT_REMOVE_DEGENERATE);
+    EXPECT_TRUE(SameBits(ElementArray(*view), kept)) << c.name;
+    ASSERT_EQ(desktop.MessageTexts(), std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(desktop.messages[0].icon, ketmo::MessageIcon::Information);
+    EXPECT_EQ(desktop.messages[0].buttons, ketmo::MessageButtons::Ok);
+    EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000006") << c.name;
+    EXPECT_EQ(Shown(), kSound) << c.name;
+
+    // Nothing left to remove: said so, and no step is made of it.
+    Frame()->RunCommand(ID_EDIT_REMOVE_DEGENERATE);
+    EXPECT_EQ(desktop.MessageTexts().back(), "削除する要素はありませんでした");
+    EXPECT_TRUE(SameBits(ElementArray(*view), kept)) << c.name;
+
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(SameBits(ElementArray(*view), before)) << c.name;
+    EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000008") << c.name;
+    EXPECT_NE(Shown(), kSound) << c.name;
+    EXPECT_FALSE(view->UndoEdit()) << c.name << ": one step";
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(SameBits(ElementArray(*view), kept)) << c.name;
+    Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  }
 }
