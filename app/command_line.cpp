@@ -18,6 +18,7 @@ constexpr char kHelp[] =
     "       ketmo --convert IN OUT [IN OUT ...]\n"
     "       ketmo --render IN OUT [--size WxH] [--fit] [--mode M] [--face C] [--wire C] [--back C]\n"
     "       ketmo --info IN\n"
+    "       ketmo --check IN [--json]\n"
     "       ketmo --help | --version\n"
     "\n"
     "Ketmo: a viewer and light editor for triangle and quadrilateral meshes (STL, VRML).\n"
@@ -28,6 +29,10 @@ constexpr char kHelp[] =
     "  --render IN OUT    draw IN as a new work area shows it and write the picture OUT\n"
     "                     (PNG, JPEG or BMP by its ending: .png, .jpg, .jpeg, .bmp)\n"
     "  --info IN          print the counts, the bounds and the reading time of IN\n"
+    "  --check IN         check IN for open, non-manifold and inconsistent edges (elements facing\n"
+    "                     the other way), degenerate and duplicate elements; print the counts, the\n"
+    "                     shells, the bounds, the area and the volume (or 'not closed')\n"
+    "  --json             with --check: print one JSON object instead\n"
     "  -h, --help         print this help\n"
     "  -v, --version      print the version\n"
     "\n"
@@ -47,7 +52,8 @@ constexpr char kHelp[] =
     "IN is read as VRML when its name ends in .wrl, otherwise as STL (ASCII or binary).\n"
     "Every argument that starts with '-' must be one of the options above: give a file whose\n"
     "name starts with '-' after '--' (ketmo --info -- -part.stl) or as ./-part.stl.\n"
-    "Exit status: 0 success, 1 a file could not be read, 2 usage error, 3 a file could not be written.\n";
+    "Exit status: 0 success, 1 a file could not be read, 2 usage error, 3 a file could not be written,\n"
+    "4 --check found a defect.\n";
 
 // A whole decimal number within [low, high].
 bool NumberIn(std::string_view text, int low, int high, int& value) {
@@ -115,6 +121,9 @@ int RunCommandLine(const CommandLineRequest& arguments) {
     case Command::Info:
       if (files.size() != 1) return ReportUsage("--info takes one file");
       return PrintMeshInfo(files[0]);
+    case Command::Check:
+      if (files.size() != 1) return ReportUsage("--check takes one file");
+      return CheckMeshFile(files[0], arguments.json);
     case Command::Render: {
       if (files.size() != 2) return ReportUsage("--render takes IN and OUT");
       RenderRequest request;

@@ -59,8 +59,9 @@ std::string WhyUnwritable(const std::string& path, int error) {
   return error != 0 ? std::strerror(error) : "the write failed";
 }
 
-// Reads by the rules of Open: VRML for a ".wrl" name, STL for any other.
-bool ReadMesh(const std::string& path, MeshModel& model) {
+}  // namespace
+
+bool ReadMeshReporting(const std::string& path, MeshModel& model) {
   g_ranOutOfMemory = false;
   const MeshMessageHandler previous = SetOutOfMemoryHandler([](const char*) { g_ranOutOfMemory = true; });
   const int result = IsVrmlName(path) ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model);
@@ -70,6 +71,8 @@ bool ReadMesh(const std::string& path, MeshModel& model) {
   std::fprintf(stderr, "ketmo: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
   return false;
 }
+
+namespace {
 
 int ReportUnwritable(const std::string& path, int error) {
   std::fprintf(stderr, "ketmo: cannot write %s: %s\n", path.c_str(), WhyUnwritable(path, error).c_str());
@@ -81,7 +84,7 @@ int ReportUnwritable(const std::string& path, int error) {
 int ReportUsage(const std::string& message) {
   std::fprintf(stderr,
                "ketmo: %s\n"
-               "Usage: ketmo [FILE...] | --convert IN OUT... | --render IN OUT [options] | --info IN\n"
+               "Usage: ketmo [FILE...] | --convert IN OUT... | --render IN OUT [options] | --info IN | --check IN\n"
                "Try 'ketmo --help'.\n",
                message.c_str());
   return kExitUsage;
@@ -94,7 +97,7 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs)
   int status = kExitSuccess;
   for (const auto& [in, out] : pairs) {
     MeshModel model;
-    if (!ReadMesh(in, model)) {
+    if (!ReadMeshReporting(in, model)) {
       if (status == kExitSuccess) status = kExitUnreadable;
       continue;
     }
@@ -114,7 +117,7 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs)
 int PrintMeshInfo(const std::string& path) {
   MeshModel model;
   const auto start = std::chrono::steady_clock::now();
-  if (!ReadMesh(path, model)) return kExitUnreadable;
+  if (!ReadMeshReporting(path, model)) return kExitUnreadable;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (model.nodeCount > 0) ComputeBounds(model);
   std::printf("file: %s\nnodes: %d\nelements: %d\n", path.c_str(), model.nodeCount, model.elementCount);
@@ -130,7 +133,7 @@ int RenderMesh(const RenderRequest& request) {
     return ReportUsage("cannot write " + request.output + ": the name must end in .png, .jpg, .jpeg or .bmp");
   }
   MeshModel model;
-  if (!ReadMesh(request.input, model)) return kExitUnreadable;
+  if (!ReadMeshReporting(request.input, model)) return kExitUnreadable;
 
   // The view is a widget: it needs an application, which the offscreen
   // platform gives without a display. It is never shown; the drawing goes to

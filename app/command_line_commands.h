@@ -4,12 +4,19 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/mesh_model.h"
+
 namespace ketmo {
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitUnreadable = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitUnwritable = 3;
+inline constexpr int kExitDefects = 4;  // --check: the mesh was read and has a defect
+
+// Reads by the rules of Open (VRML for a ".wrl" name, STL for any other);
+// when it cannot, says why on standard error.
+bool ReadMeshReporting(const std::string& path, MeshModel& model);
 
 // Says what is wrong with the command line and how it is used, on standard
 // error; the usage status.
@@ -22,6 +29,12 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs)
 
 // Prints the counts, the bounds and the reading time of a file.
 int PrintMeshInfo(const std::string& path);
+
+// Checks a mesh for open, non-manifold and inconsistent edges, degenerate
+// and duplicate elements, and prints what it found (as one JSON object with
+// `json`). Success when the mesh is closed and consistent with no degenerate
+// or duplicate element, kExitDefects when it has a defect.
+int CheckMeshFile(const std::string& path, bool json);
 
 struct RenderRequest {
   std::string input;

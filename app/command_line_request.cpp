@@ -14,10 +14,11 @@ struct CommandOption {
   Command command;
 };
 
-constexpr std::array<CommandOption, 7> kCommandOptions = {{
+constexpr std::array<CommandOption, 8> kCommandOptions = {{
     {"--convert", Command::Convert},
     {"--render", Command::Render},
     {"--info", Command::Info},
+    {"--check", Command::Check},
     {"--help", Command::Help},
     {"-h", Command::Help},
     {"--version", Command::Version},
@@ -65,6 +66,10 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
       }
     }
     if (known) continue;
+    if (argument == "--json") {
+      request.json = true;
+      continue;
+    }
     if (argument == "--fit") {
       request.fit = true;
       renderOptionGiven = true;
@@ -109,11 +114,12 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
   }
   if (!request.usageError.empty()) return request;
   if (commands.size() > 1) {
-    fail("give one of --convert, --render and --info");
+    fail("give one of --convert, --render, --info and --check");
     return request;
   }
   if (!commands.empty()) request.command = commands.front();
   if (renderOptionGiven && request.command != Command::Render) fail(firstRenderOption + " belongs to --render");
+  if (request.json && request.command != Command::Check) fail("--json belongs to --check");
   return request;
 }
 

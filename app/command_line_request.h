@@ -7,7 +7,7 @@
 namespace ketmo {
 
 // What the program was started for.
-enum class Command { Desktop, Convert, Render, Info, Help, Version };
+enum class Command { Desktop, Convert, Render, Info, Check, Help, Version };
 
 // The arguments taken apart, with the files exactly as given (a file name is
 // bytes; nothing here decodes it). Also used by the launcher, which starts no
@@ -17,7 +17,8 @@ struct CommandLineRequest {
   std::vector<std::string> files;
   // The value of each option that takes one, by name without dashes ("size").
   std::map<std::string, std::string> values;
-  bool fit = false;
+  bool fit = false;   // --fit, of --render
+  bool json = false;  // --json, of --check
   // Why the arguments are no command: empty when they are one.
   std::string usageError;
 };

@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
     return 127;
   }
   // Reading and writing files alone is quicker without the settings; drawing
-  // (the desktop program, --render) needs them.
+  // (the desktop program, --render) and checking large meshes need them.
   const ketmo::CommandLineRequest request = ketmo::ParseCommandLine(argc, argv);
-  const bool draws = request.usageError.empty() &&
-                     (request.command == ketmo::Command::Desktop || request.command == ketmo::Command::Render);
-  if (draws) {
+  const bool large = request.usageError.empty() &&
+                     (request.command == ketmo::Command::Desktop || request.command == ketmo::Command::Render ||
+                      request.command == ketmo::Command::Check);
+  if (large) {
     ketmo::StartProgramWithAllocatorSettings(program.c_str(), argv);
   } else {
     execv(program.c_str(), argv);

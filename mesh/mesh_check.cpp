@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <memory>
 #include <new>
 
 #include "mesh/mesh_topology.h"
+#include "mesh/parallel_chunks.h"
 
 namespace {
 
@@ -77,13 +80,6 @@ PositionSet PositionSetOf(const MeshTopology& topology, const MeshElement& eleme
   return set;
 }
 
-uint64_t HashOf(const PositionSet& set) {
-  uint64_t h = uint64_t(set.count);
-  for (int32_t k = 0; k < set.count; ++k) h = (h ^ set.positions[k]) * 0x9E3779B97F4A7C15ull + (h >> 29);
-  h ^= h >> 32;
-  return h * 0xFF51AFD7ED558CCDull;
-}
-
 bool HasRepeatedPosition(const PositionSet& set) {
   for (int32_t k = 1; k < set.count; ++k) {
     if (set.positions[k] == set.positions[k - 1]) return true;
@@ -91,88 +87,162 @@ bool HasRepeatedPosition(const PositionSet& set) {
   return false;
 }
 
-// Per element: degenerate or not, area, volume, and the duplicates of
-// earlier elements (found through a table of element numbers by position set).
-void CheckElements(const MeshModel& model, const MeshTopology& topology, MeshCheckResult& result) {
-  const Point origin = OriginOf(model);
-  size_t size = 16;
-  while (size * 3 / 4 < size_t(model.elementCount)) size *= 2;
-  constexpr int32_t kEmpty = -1;
-  std::vector<int32_t> table(size, kEmpty);
-  for (int32_t e = 0; e < model.elementCount; ++e) {
-    const MeshElement& element = model.elements[e];
-    if (element.cornerCount == 3) {
-      ++result.triangles;
-    } else {
-      ++result.quadrilaterals;
-    }
-    const Measure measure = MeasureOf(model, element, origin);
-    result.area += measure.area;
-    result.volume += measure.volume;
-    const PositionSet set = PositionSetOf(topology, element);
-    if (HasRepeatedPosition(set) || measure.area == 0) result.degenerate.push_back(e);
-    for (size_t slot = HashOf(set) & (size - 1);; slot = (slot + 1) & (size - 1)) {
-      if (table[slot] == kEmpty) {
-        table[slot] = e;
-        break;
-      }
-      if (PositionSetOf(topology, model.elements[table[slot]]) == set) {
-        result.duplicates.push_back(e);
-        break;
-      }
-    }
-  }
-}
-
-// Joins elements into shells.
+// Joins elements into shells; Join may run on several threads at once (a
+// root is always linked under the smaller root, by compare and swap).
 class Shells {
  public:
-  explicit Shells(int32_t elements) : m_parent(size_t(elements)) {
-    for (int32_t e = 0; e < elements; ++e) m_parent[size_t(e)] = e;
+  explicit Shells(int32_t elements) : m_parent(new std::atomic<int32_t>[size_t(elements)]), m_count(elements) {
+    for (int32_t e = 0; e < elements; ++e) m_parent[size_t(e)].store(e, std::memory_order_relaxed);
   }
   int32_t Root(int32_t e) {
-    while (m_parent[size_t(e)] != e) {
-      m_parent[size_t(e)] = m_parent[size_t(m_parent[size_t(e)])];
-      e = m_parent[size_t(e)];
+    for (;;) {
+      int32_t parent = m_parent[size_t(e)].load(std::memory_order_relaxed);
+      if (parent == e) return e;
+      const int32_t grandparent = m_parent[size_t(parent)].load(std::memory_order_relaxed);
+      // Halving the path on the way; losing this race to another thread is harmless.
+      if (grandparent != parent) {
+        m_parent[size_t(e)].compare_exchange_weak(parent, grandparent, std::memory_order_relaxed);
+      }
+      e = grandparent;
     }
-    return e;
   }
   void Join(int32_t a, int32_t b) {
-    a = Root(a);
-    b = Root(b);
-    if (a != b) m_parent[size_t(std::max(a, b))] = std::min(a, b);
+    for (;;) {
+      a = Root(a);
+      b = Root(b);
+      if (a == b) return;
+      if (a < b) std::swap(a, b);
+      int32_t expected = a;
+      if (m_parent[size_t(a)].compare_exchange_strong(expected, b, std::memory_order_relaxed)) return;
+    }
   }
-  int64_t Count() {
+  int64_t Count() const {
     int64_t count = 0;
-    for (size_t e = 0; e < m_parent.size(); ++e) count += m_parent[e] == int32_t(e) ? 1 : 0;
+    for (int32_t e = 0; e < m_count; ++e) count += m_parent[size_t(e)].load(std::memory_order_relaxed) == e ? 1 : 0;
     return count;
   }
 
  private:
-  std::vector<int32_t> m_parent;
+  std::unique_ptr<std::atomic<int32_t>[]> m_parent;
+  int32_t m_count;
 };
 
-// Every edge once, at its first side: how many sides use it and which way.
-void CheckEdges(const MeshModel& model, const MeshTopology& topology, MeshCheckResult& result) {
-  Shells shells(model.elementCount);
-  for (int32_t e = 0; e < model.elementCount; ++e) {
-    for (int32_t k = 0; k < model.elements[e].cornerCount; ++k) {
+// What one range of elements found, to be joined in range order.
+struct RangeFindings {
+  int32_t triangles = 0;
+  int32_t quadrilaterals = 0;
+  double area = 0;
+  double volume = 0;
+  int64_t edges = 0;
+  std::vector<MeshSide> openSides, nonManifoldSides, inconsistentSides;
+  std::vector<int32_t> degenerate, duplicates;
+  // Elements with all corners at one position: on no edge, so their
+  // duplicates are looked for apart.
+  std::vector<int32_t> pointLike;
+};
+
+// Every element of the range, and every edge at its first side.
+void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& shells, const Point& origin,
+                int32_t from, int32_t to, RangeFindings& found) {
+  for (int32_t e = from; e < to; ++e) {
+    const MeshElement& element = model.elements[e];
+    if (element.cornerCount == 3) {
+      ++found.triangles;
+    } else {
+      ++found.quadrilaterals;
+    }
+    const Measure measure = MeasureOf(model, element, origin);
+    found.area += measure.area;
+    found.volume += measure.volume;
+    const PositionSet set = PositionSetOf(topology, element);
+    if (HasRepeatedPosition(set) || measure.area == 0) found.degenerate.push_back(e);
+
+    // An earlier element with the same positions lies on this element's
+    // edges: on every one for a triangle, on two of four for a quadrilateral.
+    bool onAnEdge = false, duplicate = false;
+    for (int32_t k = 0; k < element.cornerCount; ++k) {
       const MeshTopology::Side side = MeshTopology::SideOf(e, k);
-      const MeshTopology::EdgeSides edge = topology.SidesOnEdge(side);
+      const bool lookForDuplicate = !duplicate && (element.cornerCount != 3 || !onAnEdge);
+      const MeshTopology::EdgeSides edge = topology.VisitEdge(side, [&](MeshTopology::Side other) {
+        const int32_t neighbour = MeshTopology::ElementOf(other);
+        if (lookForDuplicate && !duplicate && neighbour < e &&
+            model.elements[neighbour].cornerCount == element.cornerCount &&
+            PositionSetOf(topology, model.elements[neighbour]) == set) {
+          duplicate = true;
+        }
+      });
       const uint32_t sides = edge.along + edge.against;
       if (sides == 0) continue;  // both corners at one position: no edge
+      onAnEdge = true;
       shells.Join(e, MeshTopology::ElementOf(edge.first));
       if (edge.first != side) continue;
-      ++result.edges;
+      ++found.edges;
       const MeshSide where{e, k};
       if (sides == 1) {
-        result.openSides.push_back(where);
+        found.openSides.push_back(where);
       } else if (sides >= 3) {
-        result.nonManifoldSides.push_back(where);
+        found.nonManifoldSides.push_back(where);
       } else if (edge.along == 2) {
-        result.inconsistentSides.push_back(where);
+        found.inconsistentSides.push_back(where);
       }
     }
+    if (duplicate) found.duplicates.push_back(e);
+    if (!onAnEdge) found.pointLike.push_back(e);
+  }
+}
+
+template <typename T>
+void Append(std::vector<T>& to, const std::vector<T>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+// The duplicates among elements on no edge: same corner count, same position.
+void FindPointLikeDuplicates(const MeshModel& model, const MeshTopology& topology, const std::vector<int32_t>& pointLike,
+                             std::vector<int32_t>& duplicates) {
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  for (const int32_t e : pointLike) {
+    const MeshElement& element = model.elements[e];
+    keyed.emplace_back((uint64_t(topology.PositionOf(element.indices[0])) << 3) | uint64_t(element.cornerCount), e);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 1; i < keyed.size(); ++i) {
+    if (keyed[i].first == keyed[i - 1].first) duplicates.push_back(keyed[i].second);
+  }
+  std::sort(duplicates.begin(), duplicates.end());
+}
+
+void CheckElementsAndEdges(const MeshModel& model, const MeshTopology& topology, MeshCheckResult& result) {
+  Shells shells(model.elementCount);
+  const Point origin = OriginOf(model);
+  // A fixed cut into ranges, whatever the number of cores, so that the sums
+  // come out the same on every machine.
+  constexpr int32_t kRanges = 16;
+  std::vector<RangeFindings> found(kRanges);
+  ketmo::RunParallel(kRanges, [&](size_t range) {
+    const int64_t n = model.elementCount;
+    CheckRange(model, topology, shells, origin, int32_t(n * int64_t(range) / kRanges),
+               int32_t(n * int64_t(range + 1) / kRanges), found[range]);
+  });
+  std::vector<int32_t> pointLike;
+  for (const RangeFindings& range : found) {
+    result.triangles += range.triangles;
+    result.quadrilaterals += range.quadrilaterals;
+    result.area += range.area;
+    result.volume += range.volume;
+    result.edges += range.edges;
+    Append(result.openSides, range.openSides);
+    Append(result.nonManifoldSides, range.nonManifoldSides);
+    Append(result.inconsistentSides, range.inconsistentSides);
+    Append(result.degenerate, range.degenerate);
+    Append(result.duplicates, range.duplicates);
+    Append(pointLike, range.pointLike);
+  }
+  if (!pointLike.empty()) {
+    std::vector<int32_t> more;
+    FindPointLikeDuplicates(model, topology, pointLike, more);
+    std::vector<int32_t> all;
+    std::merge(result.duplicates.begin(), result.duplicates.end(), more.begin(), more.end(), std::back_inserter(all));
+    result.duplicates.swap(all);
   }
   result.shells = shells.Count();
 }
@@ -185,11 +255,9 @@ int CheckMesh(const MeshModel& model, MeshCheckResult& result) {
   result.elements = model.elementCount;
   try {
     MeshTopology topology;
-    if (!topology.Weld(model)) return ReportOutOfMemory();
+    if (!topology.Build(model)) return ReportOutOfMemory();
     result.positions = topology.Positions();
-    CheckElements(model, topology, result);
-    if (!topology.ListSides()) return ReportOutOfMemory();
-    CheckEdges(model, topology, result);
+    CheckElementsAndEdges(model, topology, result);
   } catch (const std::bad_alloc&) {
     result = MeshCheckResult{};
     return ReportOutOfMemory();

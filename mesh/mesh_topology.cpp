@@ -1,8 +1,13 @@
 #include "mesh/mesh_topology.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
+
+#include "mesh/parallel_chunks.h"
 
 namespace ketmo {
 
@@ -41,6 +46,81 @@ size_t TableSize(size_t count) {
 
 bool MeshTopology::Build(const MeshModel& model) { return Weld(model) && ListSides(); }
 
+namespace {
+
+// Finds each node's first node with equal coordinates (its representative),
+// for the nodes whose hash falls into one part, in a table of that part's
+// own that grows as it fills. The parts run at once on one array, each
+// writing its own nodes' entries only, and every access is atomic so that
+// reading another part's entry is no race.
+void WeldPart(const MeshModel& model, std::vector<uint32_t>& representative, uint64_t part, uint64_t parts,
+              size_t expected) {
+  auto entry = [&](size_t node) { return std::atomic_ref<uint32_t>(representative[node]); };
+  std::vector<uint32_t> table(TableSize(expected), kEmpty);
+  size_t mask = table.size() - 1;
+  size_t filled = 0;
+  auto grow = [&] {
+    std::vector<uint32_t> larger(table.size() * 2, kEmpty);
+    const size_t largerMask = larger.size() - 1;
+    for (const uint32_t node : table) {
+      if (node == kEmpty) continue;
+      size_t slot = HashOf(model.nodes[node]) & largerMask;
+      while (larger[slot] != kEmpty) slot = (slot + 1) & largerMask;
+      larger[slot] = node;
+    }
+    table.swap(larger);
+    mask = largerMask;
+  };
+  struct Pending {
+    uint32_t node;
+    uint64_t hash;
+  };
+  // In node order, each settled once its table slot, fetched a few nodes
+  // ahead, has arrived: so the first of equal nodes is the one in the table.
+  auto settle = [&](const Pending& pending) {
+    const MeshNode& node = model.nodes[pending.node];
+    for (size_t slot = pending.hash & mask;; slot = (slot + 1) & mask) {
+      const uint32_t other = table[slot];
+      if (other == kEmpty) {
+        table[slot] = pending.node;
+        entry(pending.node).store(pending.node, std::memory_order_relaxed);
+        if (++filled * 4 > table.size() * 3) grow();
+        return;
+      }
+      if (SameCoordinates(model.nodes[other], node)) {
+        entry(pending.node).store(other, std::memory_order_relaxed);
+        return;
+      }
+    }
+  };
+  constexpr size_t kAhead = 8;
+  Pending ring[kAhead];
+  size_t oldest = 0, waiting = 0;
+  for (int32_t i = 0; i < model.nodeCount; ++i) {
+    if (entry(size_t(i)).load(std::memory_order_relaxed) != kNeeded) continue;
+    const MeshNode& node = model.nodes[i];
+    // A coordinate that is not a number equals nothing, not even itself.
+    if (std::isnan(node.x) || std::isnan(node.y) || std::isnan(node.z)) {
+      if (part == 0) entry(size_t(i)).store(uint32_t(i), std::memory_order_relaxed);
+      continue;
+    }
+    const uint64_t hash = HashOf(node);
+    // The part from the high bits, the slot from the low ones.
+    if (((hash >> 32) * parts) >> 32 != part) continue;
+    __builtin_prefetch(&table[hash & mask]);
+    if (waiting == kAhead) {
+      settle(ring[oldest]);
+      oldest = (oldest + 1) % kAhead;
+      --waiting;
+    }
+    ring[(oldest + waiting) % kAhead] = {uint32_t(i), hash};
+    ++waiting;
+  }
+  for (; waiting > 0; --waiting, oldest = (oldest + 1) % kAhead) settle(ring[oldest]);
+}
+
+}  // namespace
+
 bool MeshTopology::Weld(const MeshModel& model) {
   m_model = &model;
   m_positions = 0;
@@ -57,33 +137,22 @@ bool MeshTopology::Weld(const MeshModel& model) {
         }
       }
     }
-    // Open addressing over node numbers; a node's position is that of the
-    // first node with its coordinates, numbered in node order.
-    std::vector<uint32_t> table(TableSize(used), kEmpty);
-    const size_t mask = table.size() - 1;
-    for (int32_t i = 0; i < model.nodeCount; ++i) {
-      uint32_t& position = m_positionOf[size_t(i)];
-      if (position != kNeeded) {
-        position = kNoPosition;
-        continue;
-      }
-      const MeshNode& node = model.nodes[i];
-      // A coordinate that is not a number equals nothing, not even itself.
-      if (std::isnan(node.x) || std::isnan(node.y) || std::isnan(node.z)) {
-        position = m_positions++;
-        continue;
-      }
-      for (size_t slot = HashOf(node) & mask;; slot = (slot + 1) & mask) {
-        const uint32_t other = table[slot];
-        if (other == kEmpty) {
-          table[slot] = uint32_t(i);
-          position = m_positions++;
-          break;
-        }
-        if (SameCoordinates(model.nodes[other], node)) {
-          position = m_positionOf[other];
-          break;
-        }
+    // The nodes are cut by hash into parts, one per core, each welded in a
+    // table of its own; every node first gets its representative. The tables
+    // start at the size a mesh stored as separate facets needs (about six
+    // nodes at each position) and grow when more positions come.
+    const uint64_t parts = used < 100000 ? 1 : std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, 8);
+    RunParallel(parts, [&](size_t part) { WeldPart(model, m_positionOf, part, parts, used / (6 * parts) + 64); });
+    // Positions numbered in node order: a representative comes before the
+    // nodes it stands for, so theirs is numbered already.
+    for (size_t i = 0; i < m_positionOf.size(); ++i) {
+      const uint32_t representative = m_positionOf[i];
+      if (representative == kEmpty) {
+        m_positionOf[i] = kNoPosition;
+      } else if (representative == i) {
+        m_positionOf[i] = m_positions++;
+      } else {
+        m_positionOf[i] = m_positionOf[representative];
       }
     }
   } catch (const std::bad_alloc&) {
@@ -122,31 +191,6 @@ bool MeshTopology::ListSides() {
     return false;
   }
   return true;
-}
-
-MeshTopology::EdgeSides MeshTopology::SidesOnEdge(Side side) const {
-  EdgeSides edge;
-  const uint32_t from = From(side), to = To(side);
-  if (from == to) return edge;
-  bool firstSet = false;
-  auto take = [&](Side other) {
-    if (!firstSet || other < edge.first) edge.first = other;
-    firstSet = true;
-    if (other != side) edge.other = other;
-  };
-  for (uint32_t i = m_firstSide[from]; i < m_firstSide[from + 1]; ++i) {
-    if (To(m_sides[i]) == to) {
-      ++edge.along;
-      take(m_sides[i]);
-    }
-  }
-  for (uint32_t i = m_firstSide[to]; i < m_firstSide[to + 1]; ++i) {
-    if (To(m_sides[i]) == from) {
-      ++edge.against;
-      take(m_sides[i]);
-    }
-  }
-  return edge;
 }
 
 }  // namespace ketmo

@@ -56,7 +56,33 @@ class MeshTopology {
     Side first = 0;         // the first of all, in element order
     Side other = 0;         // with exactly two sides: the one that is not `side`
   };
-  EdgeSides SidesOnEdge(Side side) const;
+  EdgeSides SidesOnEdge(Side side) const { return VisitEdge(side, [](Side) {}); }
+  // The same, calling visit(other) for every side on the edge.
+  template <typename Visit>
+  EdgeSides VisitEdge(Side side, Visit&& visit) const {
+    EdgeSides edge;
+    const uint32_t from = From(side), to = To(side);
+    if (from == to) return edge;
+    edge.first = side;
+    auto take = [&](Side other) {
+      if (other < edge.first) edge.first = other;
+      if (other != side) edge.other = other;
+      visit(other);
+    };
+    for (uint32_t i = m_firstSide[from]; i < m_firstSide[from + 1]; ++i) {
+      if (To(m_sides[i]) == to) {
+        ++edge.along;
+        take(m_sides[i]);
+      }
+    }
+    for (uint32_t i = m_firstSide[to]; i < m_firstSide[to + 1]; ++i) {
+      if (To(m_sides[i]) == from) {
+        ++edge.against;
+        take(m_sides[i]);
+      }
+    }
+    return edge;
+  }
 
  private:
   const MeshModel* m_model = nullptr;

@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include "mesh/mesh_writers.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
+#include "support/check_meshes.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/without_privileges.h"
@@ -60,6 +64,10 @@ Outcome Ketmo(const std::vector<std::string>& arguments,
 }
 
 const std::vector<std::pair<std::string, std::string>> kWithoutDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+
+bool HasSuffix(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 std::string Joined(const std::vector<std::string>& arguments) {
   std::string joined;
@@ -160,7 +168,7 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
       {{"--render", square, folder.File("out.png"), "--size=16385x2"}, 2,
        "ketmo: --size wants WxH, each from 1 to 16384, not '16385x2'"},
       {{"--render", square, folder.File("out.png"), "--back"}, 2, "ketmo: --back needs a value"},
-      {{"--info", square, "--convert"}, 2, "ketmo: give one of --convert, --render and --info"},
+      {{"--info", square, "--convert"}, 2, "ketmo: give one of --convert, --render, --info and --check"},
       {{"--info", square, "--fit"}, 2, "ketmo: --fit belongs to --render"},
       {{"--convert", square, folder.File("no such folder/out.stl")}, 3,
        "ketmo: cannot write " + folder.File("no such folder/out.stl") + ": its folder " + folder.File("no such folder/") +
@@ -346,6 +354,82 @@ TEST_F(CommandLineTest, RendersAtTheGivenSizeInColoursAndFormatsAsAsked) {
     EXPECT_LT(picture.pixelColor(3, 3).lightness(), 20) << output.name;  // black background
     EXPECT_GT(picture.pixelColor(320, 200).red(), 120) << output.name;   // red faces
     EXPECT_LT(picture.pixelColor(320, 200).blue(), 60) << output.name;
+  }
+}
+
+TEST_F(CommandLineTest, CheckPrintsWhatItFoundAsTextOrJsonAndItsStatusSaysWhetherTheMeshIsSound) {
+  const struct {
+    const char* name;
+    MeshModel (*make)();
+    int status;
+    // positions, edges, open, non-manifold, inconsistent, degenerate, duplicate, shells
+    int64_t counts[8];
+    const char* volume;  // as printed
+  } cases[] = {
+      {"cube.wrl", [] { return QuadrilateralCube(); }, 0, {8, 12, 0, 0, 0, 0, 0, 1}, "1"},
+      // Near the origin: ASCII STL keeps seven digits, which would merge a far sphere's corners.
+      {"sphere.stl", [] { return Sphere(1.0, 32, 16, {1, 2, 3}); }, 0, {482, 1440, 0, 0, 0, 0, 0, 1},
+       nullptr},
+      {"open.stl", [] { return WithoutElement(TriangleCube(), 5); }, 4, {8, 18, 3, 0, 0, 0, 0, 1}, "not closed"},
+      {"flipped.stl", [] { return FlippedElements(TriangleCube(), {5}); }, 4, {8, 18, 0, 0, 3, 0, 0, 1}, "not closed"},
+      {"twice.stl", [] { return WithDuplicate(TriangleCube(), 5); }, 4, {8, 18, 0, 3, 0, 0, 1, 1}, "not closed"},
+      {"flat.wrl", [] { return WithZeroAreaFacet(TriangleCube()); }, 4, {11, 21, 3, 0, 0, 1, 0, 2}, "not closed"},
+      {"collapsed.wrl", [] { return WithCollapsedFacet(QuadrilateralCube()); }, 4, {10, 13, 0, 0, 0, 1, 0, 2}, "1"},
+      {"moebius.wrl", [] { return MoebiusBand(); }, 4, {12, 18, 12, 0, 1, 0, 0, 1}, "not closed"},
+  };
+  const char* const labels[] = {"positions", "edges", "open edges", "non-manifold edges", "inconsistent edges",
+                                "degenerate elements", "duplicate elements", "shells"};
+  const char* const keys[] = {"positions", "edges", "open_edges", "non_manifold_edges", "inconsistent_edges",
+                              "degenerate_elements", "duplicate_elements", "shells"};
+  for (const auto& c : cases) {
+    MeshModel model = c.make();
+    const std::string path = folder.File(c.name);
+    ASSERT_EQ(HasSuffix(c.name, ".wrl") ? WriteVrml(path.c_str(), model) : WriteStlAscii(path.c_str(), model), 0);
+    FreeMesh(model);
+
+    const Outcome text = Ketmo({"--check", path});
+    EXPECT_EQ(text.status, c.status) << c.name << text.err;
+    EXPECT_TRUE(text.err.empty()) << text.err;
+    for (int i = 0; i < 8; ++i) {
+      const std::string line = std::string(labels[i]) + ": " + std::to_string(c.counts[i]) + "\n";
+      EXPECT_NE(text.out.find(line), std::string::npos) << c.name << " wants " << line << text.out;
+    }
+    if (c.volume) {
+      EXPECT_NE(text.out.find(std::string("volume: ") + c.volume + "\n"), std::string::npos) << text.out;
+    }
+    EXPECT_NE(text.out.find("checked in: "), std::string::npos);
+
+    const Outcome json = Ketmo({"--json", "--check", path});
+    EXPECT_EQ(json.status, c.status) << c.name;
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_EQ(object["file"].toString().toStdString(), path);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(object[keys[i]].toInteger(-1), c.counts[i]) << c.name << " " << keys[i];
+    EXPECT_EQ(object["sound"].toBool(), c.status == 0) << c.name;
+    EXPECT_EQ(object["closed"].toBool(), object["volume"].isDouble()) << c.name;
+    EXPECT_EQ(object["bounds"]["min"].toArray().size(), 3);
+  }
+}
+
+TEST_F(CommandLineTest, CheckOfABrokenFileOrWithoutAFileSaysSoAsTheOtherCommandsDo) {
+  const std::string broken = folder.Write("broken.stl", "solid x\nfacet normal 0 0 1\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--check", broken}, 1, "ketmo: cannot read " + broken + ": not an ASCII or binary STL file that Ketmo reads"},
+      {{"--check", broken, "--json"}, 1, "ketmo: cannot read " + broken + ": not an ASCII or binary STL file that Ketmo reads"},
+      {{"--check"}, 2, "ketmo: --check takes one file"},
+      {{"--info", Square(), "--json"}, 2, "ketmo: --json belongs to --check"},
+      {{"--check", Square(), "--info"}, 2, "ketmo: give one of --convert, --render, --info and --check"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Ketmo(c.arguments);
+    EXPECT_EQ(run.status, c.status) << Joined(c.arguments);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message);
+    EXPECT_TRUE(run.out.empty()) << run.out;
   }
 }
 
