@@ -83,6 +83,7 @@ void CMainFrame::CreateActions() {
       case ID_ELEMENT_DELETE:
       case ID_VIEW_TOOLBAR:
       case ID_VIEW_STATUS_BAR:
+      case ID_VIEW_MESH_CHECK:
         action->setCheckable(true);
         break;
       default:
@@ -242,7 +243,11 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow*) {
     // black; the first one of the window has never been behind another.
     if (previous && ActiveChild()->isMaximized()) QTimer::singleShot(0, view, [view] { view->RenewFramebuffer(); });
   }
-  if (!view) m_activeView = nullptr;
+  if (!view) {
+    // The last work area has gone, and with it what its view showed in the message pane.
+    m_activeView = nullptr;
+    m_statusBar->SetIdleText(QString::fromUtf8(ketmo::text::kReady));
+  }
   ShowMenu(Children().empty() ? IDR_MAINFRAME : IDR_KETMOTYPE);
   UpdateCommandUI();
 }

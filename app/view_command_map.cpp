@@ -29,7 +29,12 @@ bool CKetmoView::UpdateCommand(int id, CommandState& state) const {
     case ID_EDIT_COPY:
     case ID_VIEW_RESET:
     case ID_SETTINGS:
+    case ID_EDIT_ORIENT:
+    case ID_EDIT_REMOVE_DEGENERATE:
       state = OnUpdateNeedsMesh();
+      return true;
+    case ID_VIEW_MESH_CHECK:
+      state = MeshCheckState();
       return true;
     case ID_ELEMENT_FLIP:
       state = EditModeState(EditFlip);
@@ -57,6 +62,9 @@ bool CKetmoView::RunCommand(int id) {
     case ID_ELEMENT_DELETE: OnElementDelete(); return true;
     case ID_VIEW_RESET: OnViewReset(); return true;
     case ID_SETTINGS: OnSettings(); return true;
+    case ID_VIEW_MESH_CHECK: OnMeshCheck(); return true;
+    case ID_EDIT_ORIENT: OnOrientElements(); return true;
+    case ID_EDIT_REMOVE_DEGENERATE: OnRemoveDegenerate(); return true;
     default: break;
   }
   if (const int32_t mode = ModeOfCommand(id); mode >= 0) {

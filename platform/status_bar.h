@@ -28,6 +28,10 @@ class CStatusBar : public QStatusBar {
   QString GetPaneText(int index) const;
   // What the message pane shows now: a prompt, or the idle text.
   QString MessageText() const;
+  // The message pane's idle text, shown whenever no prompt is; a prompt shown
+  // now keeps its place until it is cleared.
+  bool SetIdleText(const QString& text) { return SetPaneText(0, text); }
+  QString IdleText() const { return GetPaneText(0); }
 
  private:
   std::vector<int> m_ids;

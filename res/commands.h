@@ -31,6 +31,9 @@ enum CommandId : int {
   ID_SAVE_DATA = 32781,
   ID_ELEMENT_FLIP = 32783,
   ID_ELEMENT_DELETE = 32784,
+  ID_VIEW_MESH_CHECK = 32785,
+  ID_EDIT_ORIENT = 32786,
+  ID_EDIT_REMOVE_DEGENERATE = 32787,
 };
 
 // Status bar indicators.
@@ -77,6 +80,9 @@ inline constexpr CommandInfo kCommands[] = {
     {ID_MODE_WIREFRAME, "ﾜｲﾔｰﾌﾚｰﾑで表示する", "ﾜｲﾔｰﾌﾚｰﾑ", 11},
     {ID_ELEMENT_FLIP, "要素の反転", "要素の反転", 12},
     {ID_ELEMENT_DELETE, "要素の削除", "要素の削除", 13},
+    {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの問題点を表示", "ﾒｯｼｭの検査", -1},
+    {ID_EDIT_ORIENT, "要素の向きを隣の要素にそろえる", "向きをそろえる", -1},
+    {ID_EDIT_REMOVE_DEGENERATE, "縮退要素と重複要素を削除", "縮退・重複要素の削除", -1},
 };
 
 // The command's entry, or nullptr for a number that is not in the table.
@@ -101,12 +107,19 @@ struct MenuPopup {
 namespace menu_detail {
 inline constexpr MenuItem kFileMain[] = {{ID_FILE_NEW, "作業ｴﾘｱ作成(&N)"}, {0, nullptr}, {ID_APP_EXIT, "終了(&X)"}};
 inline constexpr MenuItem kView[] = {{ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)"}, {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}};
+// Menu 129's View popup: the bars, then what concerns the active view.
+inline constexpr MenuItem kViewWork[] = {{ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)"},
+                                         {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"},
+                                         {0, nullptr},
+                                         {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの検査(&K)"}};
 inline constexpr MenuItem kHelp[] = {{ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(&A)..."}};
 inline constexpr MenuItem kFileWork[] = {
     {ID_FILE_NEW, "作業ｴﾘｱ作成(&N)"}, {ID_FILE_OPEN, "開く(&O)"},       {ID_FILE_CLOSE, "閉じる(&C)"},
     {ID_SAVE_DATA, "ﾃﾞｰﾀの保存(&S)"}, {ID_FILE_SAVE, "画像の保存(&I)"}, {0, nullptr},
     {ID_APP_EXIT, "終了(&X)"}};
-inline constexpr MenuItem kEdit[] = {{ID_EDIT_COPY, "ｺﾋﾟｰ(&C)"}};
+inline constexpr MenuItem kEdit[] = {{ID_EDIT_COPY, "ｺﾋﾟｰ(&C)"},
+                                     {ID_EDIT_ORIENT, "向きをそろえる(&O)"},
+                                     {ID_EDIT_REMOVE_DEGENERATE, "縮退・重複要素の削除(&D)"}};
 inline constexpr MenuItem kSettings[] = {{ID_SETTINGS, "設定(&S)"}};
 inline constexpr MenuItem kWindow[] = {{ID_WINDOW_NEW, "新しいｳｨﾝﾄﾞｳを開く(&N)"},
                                        {ID_WINDOW_CASCADE, "重ねて表示(&C)"},
@@ -125,7 +138,7 @@ inline constexpr MenuPopup kMainMenu[] = {
 // goes under the Window popup.
 inline constexpr MenuPopup kWorkAreaMenu[] = {
     {"ﾌｧｲﾙ(&F)", menu_detail::kFileWork}, {"編集(&E)", menu_detail::kEdit},
-    {"設定(&S)", menu_detail::kSettings}, {"表示(&V)", menu_detail::kView},
+    {"設定(&S)", menu_detail::kSettings}, {"表示(&V)", menu_detail::kViewWork},
     {"ｳｨﾝﾄﾞｳ(&W)", menu_detail::kWindow}, {"ﾍﾙﾌﾟ(&H)", menu_detail::kHelp},
 };
 inline constexpr int kWindowPopupIndex = 4;

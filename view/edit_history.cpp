@@ -2,6 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+namespace {
+
+// Whether the indices rise strictly, none below 0 or from `end` on.
+bool Ascending(const std::vector<int32_t>& indices, int32_t end) {
+  int32_t last = -1;
+  for (int32_t index : indices) {
+    if (index <= last || index >= end) return false;
+    last = index;
+  }
+  return true;
+}
+
+}  // namespace
 
 void RemoveElement(MeshModel& model, int32_t index) {
   // The storage, the nodes and the bounds stay; the later elements move down.
@@ -19,8 +34,53 @@ bool InsertElement(MeshModel& model, int32_t index, const MeshElement& element) 
   return true;
 }
 
-void EditHistory::Record(const Step& step) {
-  m_done.push_back(step);
+void RemoveElements(MeshModel& model, const std::vector<int32_t>& indices, std::vector<MeshElement>* removed) {
+  if (indices.empty()) return;
+  if (removed) removed->reserve(removed->size() + indices.size());
+  // The elements kept move down over the gaps; those before the first gap stay.
+  size_t next = 0;
+  int32_t to = indices[0];
+  for (int32_t from = to; from < model.elementCount; ++from) {
+    if (next < indices.size() && indices[next] == from) {
+      if (removed) removed->push_back(model.elements[from]);
+      ++next;
+    } else {
+      model.elements[to++] = model.elements[from];
+    }
+  }
+  model.elementCount = to;
+}
+
+bool InsertElements(MeshModel& model, const std::vector<int32_t>& indices, const std::vector<MeshElement>& elements) {
+  if (indices.size() != elements.size()) return false;
+  if (int64_t(model.elementCount) + int64_t(indices.size()) > int64_t(model.elementCapacity)) return false;
+  const int32_t count = model.elementCount + int32_t(indices.size());
+  if (!Ascending(indices, count)) return false;
+  // From the end down: each place takes its element back or the next kept
+  // element from below; once every element is back, the rest is in place.
+  size_t next = indices.size();
+  int32_t from = model.elementCount - 1;
+  for (int32_t to = count - 1; next > 0; --to) {
+    if (indices[next - 1] == to) {
+      model.elements[to] = elements[--next];
+    } else {
+      model.elements[to] = model.elements[from--];
+    }
+  }
+  model.elementCount = count;
+  return true;
+}
+
+bool FlipElements(MeshModel& model, const std::vector<int32_t>& indices) {
+  for (int32_t index : indices) {
+    if (index < 0 || index >= model.elementCount) return false;
+  }
+  for (int32_t index : indices) FlipCorners(model.elements[index]);
+  return true;
+}
+
+void EditHistory::Record(Step step) {
+  m_done.push_back(std::move(step));
   m_undone.clear();
 }
 
@@ -31,28 +91,48 @@ void EditHistory::Clear() {
 
 bool EditHistory::Undo(MeshModel& model) {
   if (m_done.empty()) return false;
-  const Step step = m_done.back();
-  if (step.kind == Step::Flip) {
-    if (step.index >= model.elementCount) return false;
-    FlipCorners(model.elements[step.index]);  // a flip is its own inverse
-  } else if (!InsertElement(model, step.index, step.element)) {
-    return false;
+  Step& step = m_done.back();
+  switch (step.kind) {
+    case Step::Flip:
+      if (step.index >= model.elementCount) return false;
+      FlipCorners(model.elements[step.index]);  // a flip is its own inverse
+      break;
+    case Step::Delete:
+      if (!InsertElement(model, step.index, step.element)) return false;
+      break;
+    case Step::FlipMany:
+      if (!FlipElements(model, step.indices)) return false;
+      break;
+    case Step::DeleteMany:
+      if (!InsertElements(model, step.indices, step.elements)) return false;
+      break;
   }
+  m_undone.push_back(std::move(step));
   m_done.pop_back();
-  m_undone.push_back(step);
   return true;
 }
 
 bool EditHistory::Redo(MeshModel& model) {
   if (m_undone.empty()) return false;
-  const Step step = m_undone.back();
-  if (step.index >= model.elementCount) return false;
-  if (step.kind == Step::Flip) {
-    FlipCorners(model.elements[step.index]);
-  } else {
-    RemoveElement(model, step.index);
+  Step& step = m_undone.back();
+  switch (step.kind) {
+    case Step::Flip:
+      if (step.index >= model.elementCount) return false;
+      FlipCorners(model.elements[step.index]);
+      break;
+    case Step::Delete:
+      if (step.index >= model.elementCount) return false;
+      RemoveElement(model, step.index);
+      break;
+    case Step::FlipMany:
+      if (!FlipElements(model, step.indices)) return false;
+      break;
+    case Step::DeleteMany:
+      if (!Ascending(step.indices, model.elementCount)) return false;
+      RemoveElements(model, step.indices, nullptr);
+      break;
   }
+  m_done.push_back(std::move(step));
   m_undone.pop_back();
-  m_done.push_back(step);
   return true;
 }

@@ -6,23 +6,31 @@
 #include "mesh/mesh_model.h"
 
 // The flips and deletions of one view, for undo and redo: each step keeps
-// the element it changed and its index, never a copy of the mesh.
+// the elements it changed and their indices, never a copy of the mesh.
 class EditHistory {
  public:
   struct Step {
-    enum Kind { Flip, Delete } kind;
-    int32_t index;
-    MeshElement element;  // a deleted element as it was
+    // Flip and Delete change one element; FlipMany and DeleteMany change
+    // many as one step.
+    enum Kind { Flip, Delete, FlipMany, DeleteMany } kind;
+    int32_t index = 0;
+    MeshElement element{};  // a deleted element as it was
+    // FlipMany: the elements flipped. DeleteMany: the elements deleted, by
+    // their indices before the deletion (ascending), with `elements` as they were.
+    std::vector<int32_t> indices;
+    std::vector<MeshElement> elements;
+
+    static Step One(Kind kind, int32_t index, const MeshElement& element) { return {kind, index, element, {}, {}}; }
   };
 
   // A new step; what was undone before can no longer be redone.
-  void Record(const Step& step);
+  void Record(Step step);
   void Clear();
   bool CanUndo() const { return !m_done.empty(); }
   bool CanRedo() const { return !m_undone.empty(); }
 
-  // Undoes the last step on the model (the element back at its index, its
-  // corners in their order); false when there is none or it cannot apply.
+  // Undoes the last step on the model (the elements back at their indices,
+  // their corners in their order); false when there is none or it cannot apply.
   bool Undo(MeshModel& model);
   // Does the last undone step again; false when there is none.
   bool Redo(MeshModel& model);
@@ -37,3 +45,14 @@ class EditHistory {
 void RemoveElement(MeshModel& model, int32_t index);
 // Puts an element back at `index`; false when the storage has no room.
 bool InsertElement(MeshModel& model, int32_t index, const MeshElement& element);
+
+// The same for many elements at once, each in one pass over the elements.
+// Removes the elements at `indices` (ascending, each within the mesh); when
+// `removed` is given, it receives them as they were.
+void RemoveElements(MeshModel& model, const std::vector<int32_t>& indices, std::vector<MeshElement>* removed);
+// Puts elements back at `indices` (ascending, as they were before their
+// removal); false, changing nothing, when they cannot all go there.
+bool InsertElements(MeshModel& model, const std::vector<int32_t>& indices, const std::vector<MeshElement>& elements);
+// Flips the elements at `indices`; false, changing nothing, when one lies
+// outside the mesh.
+bool FlipElements(MeshModel& model, const std::vector<int32_t>& indices);

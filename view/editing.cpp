@@ -70,10 +70,10 @@ void CKetmoView::ConfirmPicked(int count, const uint32_t* picked) {
     makeCurrent();
     if (change && mode == EditFlip) {
       FlipElement(e);
-      m_history.Record({EditHistory::Step::Flip, e, m_model.elements[e]});
+      m_history.Record(EditHistory::Step::One(EditHistory::Step::Flip, e, m_model.elements[e]));
     }
     if (change && mode == EditDelete) {
-      m_history.Record({EditHistory::Step::Delete, e, m_model.elements[e]});
+      m_history.Record(EditHistory::Step::One(EditHistory::Step::Delete, e, m_model.elements[e]));
       DeleteElement(e);
       // Later candidates keep naming the same elements.
       for (int j = k + 1; j < count; ++j) {
@@ -91,12 +91,14 @@ void CKetmoView::ConfirmPicked(int count, const uint32_t* picked) {
 void CKetmoView::FlipElement(int32_t element) {
   FlipCorners(m_model.elements[element]);
   BuildViewLists();
+  FollowMeshChange();
 }
 
 void CKetmoView::DeleteElement(int32_t element) {
   RemoveElement(m_model, element);
   UpdateStatusCounts();
   BuildViewLists();
+  FollowMeshChange();
 }
 
 bool CKetmoView::UndoEdit() { return ApplyHistory(&EditHistory::Undo); }
@@ -106,6 +108,11 @@ bool CKetmoView::RedoEdit() { return ApplyHistory(&EditHistory::Redo); }
 bool CKetmoView::ApplyHistory(bool (EditHistory::*step)(MeshModel&)) {
   if (!(m_history.*step)(m_model)) return false;
   // Counts, lists and picture follow, as after the edit itself.
+  ShowEditedMesh();
+  return true;
+}
+
+void CKetmoView::ShowEditedMesh() {
   UpdateStatusCounts();
   if (context()) {
     makeCurrent();
@@ -113,7 +120,7 @@ bool CKetmoView::ApplyHistory(bool (EditHistory::*step)(MeshModel&)) {
     BuildPickList();
     doneCurrent();
   }
+  FollowMeshChange();
   Redraw(false);
   NotifyStateChanged();
-  return true;
 }

@@ -116,7 +116,10 @@ void CKetmoView::UpdateStatusCounts() {
 }
 
 void CKetmoView::OnActivateView(bool activate, CKetmoView*, CKetmoView*) {
-  if (activate) UpdateStatusCounts();
+  if (activate) {
+    UpdateStatusCounts();
+    ShowIdleText();
+  }
   setFocus(Qt::OtherFocusReason);
 }
 

@@ -128,10 +128,33 @@ class CKetmoView : public QOpenGLWidget {
   void ConfirmPicked(int count, const uint32_t* indices);
   void FlipElement(int32_t element);
   void DeleteElement(int32_t element);
-  // Undo and redo of the flips and deletions made by clicking (keyboard only);
-  // false when there is nothing to undo or redo.
+  // Undo and redo of the flips and deletions made by clicking and of the
+  // orientation and clean-up commands (keyboard only); false when there is
+  // nothing to undo or redo.
   bool UndoEdit();
   bool RedoEdit();
+
+  // --- the mesh check ---
+  // The check toggle: while it is on, the edges of the mesh's defects are
+  // drawn over it (open red, non-manifold purple, inconsistent yellow) and the
+  // message pane shows the counts; the check runs again after every change of
+  // the mesh.
+  void OnMeshCheck();
+  CommandState MeshCheckState() const;
+  bool ShowsMeshCheck() const { return m_showCheck; }
+  // The last check's counts as the message pane shows them.
+  std::string CheckSummary() const;
+  // The message pane's text while no prompt is shown, for this view: the
+  // summary while the check is on, else the ready text. Written when the view
+  // is the active one.
+  std::string IdleText() const;
+  void ShowIdleText() const;
+  // The defects' edges, without the depth test: none is hidden by the mesh.
+  void DrawCheckOverlay();
+  // Flips the elements that face against their neighbours, as one step.
+  void OnOrientElements();
+  // Removes the degenerate and duplicate elements as one step, and says how many.
+  void OnRemoveDegenerate();
 
   // --- image capture ---
   void OnSaveImage();
@@ -185,6 +208,16 @@ class CKetmoView : public QOpenGLWidget {
  private:
   void RotateStep(int x, int y);
   bool ApplyHistory(bool (EditHistory::*step)(MeshModel&));
+  // After a change of the mesh by a command or the history: counts, lists,
+  // check, picture and commands follow.
+  void ShowEditedMesh();
+  // The check again while it is on (off, should memory run out), and its summary.
+  void FollowMeshChange();
+  // Checks the mesh and lays out the defects' edges; false when memory ran out
+  // (the message has been shown).
+  bool RunMeshCheck();
+  // Whether the view's work area is the current one (a view on its own is).
+  bool InCurrentWorkArea() const;
   // The selection pass around the pixel, with `drawNamedFaces` drawing the named faces.
   SelectionHits RunSelectionPass(int x, int y, const std::function<void()>& drawNamedFaces);
   // Takes the mesh over (the old one is freed), and shows the mesh taken
@@ -219,4 +252,21 @@ class CKetmoView : public QOpenGLWidget {
   std::unique_ptr<ketmo::PreparedMeshArrays> m_pinnedArrays;
   std::function<void()> m_stateChanged;
   EditHistory m_history;
+
+  // The last check's counts: open, non-manifold and inconsistent edges,
+  // degenerate and duplicate elements.
+  struct CheckCounts {
+    int64_t openEdges = 0;
+    int64_t nonManifoldEdges = 0;
+    int64_t inconsistentEdges = 0;
+    int64_t degenerate = 0;
+    int64_t duplicates = 0;
+  };
+  bool m_showCheck = false;
+  CheckCounts m_checkCounts;
+  // The defects' edges as line endpoints at their normalised places (three
+  // floats a point, two points an edge), built once per check and drawn from
+  // client memory in whichever context draws the scene: open, non-manifold,
+  // inconsistent.
+  std::vector<float> m_checkLines[3];
 };

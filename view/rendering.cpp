@@ -62,6 +62,7 @@ void CKetmoView::DrawScene() {
   } else {
     DrawOutlines();
   }
+  DrawCheckOverlay();
   if (m_showHighlight == 1) glCallList(ListName(LIST_PICK));
   glPopMatrix();
 }

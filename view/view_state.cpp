@@ -69,6 +69,7 @@ void CKetmoView::AdoptMesh(MeshModel& model) {
 
 void CKetmoView::ShowNewMesh() {
   if (m_model.nodeCount > 0) ComputeBounds(m_model);
+  FollowMeshChange();
   if (!context()) {
     update();  // not shown yet: the first paint builds everything
     return;

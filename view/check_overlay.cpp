@@ -1,0 +1,130 @@
+// The mesh check in the view: the toggle, the defects' edges drawn over the
+// mesh, and the summary in the message pane. The drawing works on the current
+// context.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cstdio>
+#include <new>
+
+#include "mesh/mesh_check.h"
+#include "platform/status_bar.h"
+#include "res/strings.h"
+#include "view/ketmo_view.h"
+
+namespace {
+
+// Palette entries of the open, non-manifold and inconsistent edges.
+constexpr int32_t kCheckColors[3] = {1, 2, 3};
+constexpr float kCheckLineWidth = 2.0f;
+
+// The endpoints of each side's edge, normalised as the faces' positions are
+// (computed in double precision, stored in single), so that a line lies
+// exactly on the outline it marks.
+void LayOut(const MeshModel& model, const ketmo::Normalization& n, const std::vector<MeshSide>& sides,
+            std::vector<float>& lines) {
+  lines.resize(sides.size() * 6);
+  float* point = lines.data();
+  for (const MeshSide& side : sides) {
+    const MeshElement& element = model.elements[side.element];
+    const int corners = element.cornerCount == 3 ? 3 : 4;
+    for (const int corner : {side.corner, (side.corner + 1) % corners}) {
+      const MeshNode& node = model.nodes[element.indices[corner]];
+      *point++ = float(n.scale * node.x + n.offset[0]);
+      *point++ = float(n.scale * node.y + n.offset[1]);
+      *point++ = float(n.scale * node.z + n.offset[2]);
+    }
+  }
+}
+
+}  // namespace
+
+void CKetmoView::OnMeshCheck() {
+  if (m_showCheck) {
+    m_showCheck = false;
+    for (std::vector<float>& lines : m_checkLines) std::vector<float>().swap(lines);
+  } else {
+    m_showCheck = RunMeshCheck();
+  }
+  ShowIdleText();
+  update();  // only the lines over the mesh change: its buffers stay as they are
+  NotifyStateChanged();
+}
+
+CommandState CKetmoView::MeshCheckState() const { return {m_model.elementCount > 0, m_showCheck}; }
+
+bool CKetmoView::RunMeshCheck() {
+  m_checkCounts = CheckCounts{};
+  MeshCheckResult result;
+  bool checked = CheckMesh(m_model, result) == 0;
+  if (checked) {
+    try {
+      const ketmo::Normalization n = ketmo::NormalizationOf(m_model);
+      LayOut(m_model, n, result.openSides, m_checkLines[0]);
+      LayOut(m_model, n, result.nonManifoldSides, m_checkLines[1]);
+      LayOut(m_model, n, result.inconsistentSides, m_checkLines[2]);
+      m_checkCounts = {result.openEdges, result.nonManifoldEdges, result.inconsistentEdges, result.degenerateElements,
+                       result.duplicateElements};
+    } catch (const std::bad_alloc&) {
+      ReportOutOfMemory();
+      checked = false;
+    }
+  }
+  if (!checked) {
+    for (std::vector<float>& lines : m_checkLines) std::vector<float>().swap(lines);
+  }
+  return checked;
+}
+
+void CKetmoView::FollowMeshChange() {
+  if (!m_showCheck) return;
+  if (!RunMeshCheck()) m_showCheck = false;
+  ShowIdleText();
+}
+
+std::string CKetmoView::CheckSummary() const {
+  const CheckCounts& c = m_checkCounts;
+  if (c.openEdges == 0 && c.nonManifoldEdges == 0 && c.inconsistentEdges == 0 && c.degenerate == 0 &&
+      c.duplicates == 0) {
+    return ketmo::text::kCheckSound;
+  }
+  char text[256];
+  std::snprintf(text, sizeof text, ketmo::text::kCheckSummaryFormat, static_cast<long long>(c.openEdges),
+                static_cast<long long>(c.nonManifoldEdges), static_cast<long long>(c.inconsistentEdges),
+                static_cast<long long>(c.degenerate), static_cast<long long>(c.duplicates));
+  return text;
+}
+
+std::string CKetmoView::IdleText() const { return m_showCheck ? CheckSummary() : ketmo::text::kReady; }
+
+void CKetmoView::ShowIdleText() const {
+  if (g_pStatusBar && InCurrentWorkArea()) g_pStatusBar->SetIdleText(QString::fromStdString(IdleText()));
+}
+
+bool CKetmoView::InCurrentWorkArea() const {
+  const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+  const QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+  return !area || area->currentSubWindow() == frame;
+}
+
+void CKetmoView::DrawCheckOverlay() {
+  if (!m_showCheck) return;
+  glDisable(GL_DEPTH_TEST);
+  glLineWidth(kCheckLineWidth);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::vector<float>& lines = m_checkLines[kind];
+    if (lines.empty()) continue;
+    const PaletteColor& color = kPalette[kCheckColors[kind]];
+    glColor3f(color.red, color.green, color.blue);
+    glVertexPointer(3, GL_FLOAT, 0, lines.data());
+    glDrawArrays(GL_LINES, 0, GLsizei(lines.size() / 3));
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glLineWidth(1.0f);
+  glEnable(GL_DEPTH_TEST);
+}

@@ -1,0 +1,48 @@
+// The commands that repair the mesh as a whole: orienting the elements alike
+// and removing the degenerate and duplicate ones, each one step of the history.
+#include <cstdio>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "mesh/mesh_check.h"
+#include "platform/desktop_services.h"
+#include "res/strings.h"
+#include "view/ketmo_view.h"
+
+void CKetmoView::OnOrientElements() {
+  if (m_model.elementCount <= 0) return;
+  EditHistory::Step step = EditHistory::Step::One(EditHistory::Step::FlipMany, 0, {});
+  if (ElementsToOrient(m_model, step.indices) != 0 || step.indices.empty()) return;
+  FlipElements(m_model, step.indices);
+  m_history.Record(std::move(step));
+  ShowEditedMesh();
+}
+
+void CKetmoView::OnRemoveDegenerate() {
+  if (m_model.elementCount <= 0) return;
+  MeshCheckResult result;
+  if (CheckMesh(m_model, result) != 0) return;
+  EditHistory::Step step = EditHistory::Step::One(EditHistory::Step::DeleteMany, 0, {});
+  try {
+    step.indices = DegenerateAndDuplicateElements(result);
+    step.elements.reserve(step.indices.size());
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory();
+    return;
+  }
+  if (step.indices.empty()) {
+    ketmo::Desktop().ShowMessage(this, ketmo::text::kNothingToRemove, ketmo::MessageIcon::Information,
+                                 ketmo::MessageButtons::Ok);
+    return;
+  }
+  // An element both degenerate and a duplicate counts as degenerate.
+  const int degenerate = int(result.degenerate.size());
+  const int duplicates = int(step.indices.size()) - degenerate;
+  RemoveElements(m_model, step.indices, &step.elements);
+  m_history.Record(std::move(step));
+  ShowEditedMesh();
+  char text[256];
+  std::snprintf(text, sizeof text, ketmo::text::kRemovedFormat, degenerate, duplicates);
+  ketmo::Desktop().ShowMessage(this, text, ketmo::MessageIcon::Information, ketmo::MessageButtons::Ok);
+}
