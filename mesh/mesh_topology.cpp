@@ -1,6 +1,7 @@
 #include "mesh/mesh_topology.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -44,48 +45,59 @@ size_t TableSize(size_t count) {
 
 namespace {
 
-// Finds each corner's first corner (in element order) at equal coordinates,
-// its representative, for the corners whose hash falls into one part, in a
-// table of that part's own that grows as it fills. The parts run at once, each
-// writing its own corners' entries only.
-void WeldPart(const MeshModel& model, std::vector<uint32_t>& representative, uint64_t part, uint64_t parts,
+// While the corners are welded, each entry of the corners' array holds the
+// corner's hash (31 bits), or, once settled, its representative (the first
+// corner at equal coordinates) marked with the top bit. A triangle's fourth
+// entry is marked from the start.
+constexpr uint32_t kSettled = 0x80000000u;
+
+uint32_t Hash31(const MeshNode& node) { return uint32_t(HashOf(node) >> 33); }
+
+// Finds the representative of each corner whose hash falls into one part, in
+// a table of that part's own that grows as it fills. The parts run at once on
+// one array: each writes its own corners' entries only, and every access is
+// atomic, so that reading another part's entry is no race.
+void WeldPart(const MeshModel& model, std::vector<uint32_t>& entries, uint32_t part, uint32_t parts,
               size_t expected) {
-  auto nodeOf = [&](uint32_t side) -> const MeshNode& {
-    return model.nodes[model.elements[side >> 2].indices[side & 3]];
-  };
-  std::vector<uint32_t> table(TableSize(expected), kEmpty);
+  auto entry = [&](uint32_t corner) { return std::atomic_ref<uint32_t>(entries[corner]); };
+  // A slot holds the corner and its node, so that comparing coordinates
+  // needs no look at the element.
+  constexpr uint64_t kFree = ~uint64_t(0);
+  std::vector<uint64_t> table(TableSize(expected), kFree);
   size_t mask = table.size() - 1;
   size_t filled = 0;
   auto grow = [&] {
-    std::vector<uint32_t> larger(table.size() * 2, kEmpty);
+    std::vector<uint64_t> larger(table.size() * 2, kFree);
     const size_t largerMask = larger.size() - 1;
-    for (const uint32_t corner : table) {
-      if (corner == kEmpty) continue;
-      size_t slot = HashOf(nodeOf(corner)) & largerMask;
-      while (larger[slot] != kEmpty) slot = (slot + 1) & largerMask;
-      larger[slot] = corner;
+    for (const uint64_t held : table) {
+      if (held == kFree) continue;
+      size_t slot = Hash31(model.nodes[held >> 32]) & largerMask;
+      while (larger[slot] != kFree) slot = (slot + 1) & largerMask;
+      larger[slot] = held;
     }
     table.swap(larger);
     mask = largerMask;
   };
   struct Pending {
     uint32_t corner;
-    uint64_t hash;
+    uint32_t hash;
   };
-  // In element order, each settled once its table slot, fetched a few corners
+  // In corner order, each settled once its table slot, fetched a few corners
   // ahead, has arrived: so the first of equal corners is the one in the table.
   auto settle = [&](const Pending& pending) {
-    const MeshNode& node = nodeOf(pending.corner);
+    const uint32_t nodeIndex = uint32_t(model.elements[pending.corner >> 2].indices[pending.corner & 3]);
+    const MeshNode& node = model.nodes[nodeIndex];
     for (size_t slot = pending.hash & mask;; slot = (slot + 1) & mask) {
-      const uint32_t other = table[slot];
-      if (other == kEmpty) {
-        table[slot] = pending.corner;
-        representative[pending.corner] = pending.corner;
+      const uint64_t held = table[slot];
+      if (held == kFree) {
+        table[slot] = uint64_t(nodeIndex) << 32 | pending.corner;
+        entry(pending.corner).store(pending.corner | kSettled, std::memory_order_relaxed);
         if (++filled * 4 > table.size() * 3) grow();
         return;
       }
-      if (SameCoordinates(nodeOf(other), node)) {
-        representative[pending.corner] = other;
+      const uint32_t otherNode = uint32_t(held >> 32);
+      if (otherNode == nodeIndex || SameCoordinates(model.nodes[otherNode], node)) {
+        entry(pending.corner).store(uint32_t(held) | kSettled, std::memory_order_relaxed);
         return;
       }
     }
@@ -93,28 +105,19 @@ void WeldPart(const MeshModel& model, std::vector<uint32_t>& representative, uin
   constexpr size_t kAhead = 8;
   Pending ring[kAhead];
   size_t oldest = 0, waiting = 0;
-  for (int32_t e = 0; e < model.elementCount; ++e) {
-    const MeshElement& element = model.elements[e];
-    for (int32_t k = 0; k < element.cornerCount; ++k) {
-      const uint32_t corner = uint32_t(e) << 2 | uint32_t(k);
-      const MeshNode& node = model.nodes[element.indices[k]];
-      // A coordinate that is not a number equals nothing, not even itself.
-      if (std::isnan(node.x) || std::isnan(node.y) || std::isnan(node.z)) {
-        if (part == 0) representative[corner] = corner;
-        continue;
-      }
-      const uint64_t hash = HashOf(node);
-      // The part from the high bits, the slot from the low ones.
-      if (((hash >> 32) * parts) >> 32 != part) continue;
-      __builtin_prefetch(&table[hash & mask]);
-      if (waiting == kAhead) {
-        settle(ring[oldest]);
-        oldest = (oldest + 1) % kAhead;
-        --waiting;
-      }
-      ring[(oldest + waiting) % kAhead] = {corner, hash};
-      ++waiting;
+  const uint32_t count = uint32_t(entries.size());
+  for (uint32_t corner = 0; corner < count; ++corner) {
+    const uint32_t hash = entry(corner).load(std::memory_order_relaxed);
+    // Settled already (by its part, or as a triangle's fourth entry), or another part's.
+    if ((hash & kSettled) || uint32_t((uint64_t(hash) * parts) >> 31) != part) continue;
+    __builtin_prefetch(&table[hash & mask]);
+    if (waiting == kAhead) {
+      settle(ring[oldest]);
+      oldest = (oldest + 1) % kAhead;
+      --waiting;
     }
+    ring[(oldest + waiting) % kAhead] = {corner, hash};
+    ++waiting;
   }
   for (; waiting > 0; --waiting, oldest = (oldest + 1) % kAhead) settle(ring[oldest]);
 }
@@ -127,15 +130,32 @@ bool MeshTopology::Weld(const MeshModel& model) {
   m_model = &model;
   m_positions = 0;
   try {
-    // Per corner first its representative, then its position.
-    m_cornerPosition.assign(size_t(model.elementCount) * 4, kEmpty);
-    // The corners are cut by hash into parts, one per core, each welded in a
-    // table of its own. The tables start at the size a mesh stored as
-    // separate facets needs (about six corners at each position) and grow
-    // when more positions come.
+    // Every corner's hash, on every core.
+    m_cornerPosition.resize(size_t(model.elementCount) * 4);
+    constexpr int32_t kRanges = 16;
+    RunParallel(kRanges, [&](size_t range) {
+      const int64_t n = model.elementCount;
+      const int32_t from = int32_t(n * int64_t(range) / kRanges), to = int32_t(n * int64_t(range + 1) / kRanges);
+      for (int32_t e = from; e < to; ++e) {
+        const MeshElement& element = model.elements[e];
+        uint32_t* entries = &m_cornerPosition[SideOf(e, 0)];
+        entries[3] = kSettled;
+        for (int32_t k = 0; k < element.cornerCount; ++k) {
+          const MeshNode& node = model.nodes[element.indices[k]];
+          // A coordinate that is not a number equals nothing, not even itself.
+          const bool number = !std::isnan(node.x) && !std::isnan(node.y) && !std::isnan(node.z);
+          entries[k] = number ? Hash31(node) : SideOf(e, k) | kSettled;
+        }
+      }
+    });
+    // Then welded in parts cut by hash, one per core, each in a table of its
+    // own. The tables start at the size a mesh stored as separate facets
+    // needs (about six corners at each position) and grow when more come.
     const size_t corners = size_t(model.elementCount) * 3;
-    const uint64_t parts = corners < 100000 ? 1 : std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, 8);
-    RunParallel(parts, [&](size_t part) { WeldPart(model, m_cornerPosition, part, parts, corners / (6 * parts) + 64); });
+    const uint32_t parts = corners < 100000 ? 1 : std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
+    RunParallel(parts, [&](size_t part) {
+      WeldPart(model, m_cornerPosition, uint32_t(part), parts, corners / (6 * parts) + 64);
+    });
     // Positions numbered in corner order: a representative comes before the
     // corners it stands for, so theirs is numbered already. A triangle's
     // fourth entry repeats its first corner's position.
@@ -143,7 +163,7 @@ bool MeshTopology::Weld(const MeshModel& model) {
       uint32_t* position = &m_cornerPosition[SideOf(e, 0)];
       const int32_t count = model.elements[e].cornerCount;
       for (int32_t k = 0; k < count; ++k) {
-        const uint32_t representative = position[k];
+        const uint32_t representative = position[k] & ~kSettled;
         position[k] = representative == SideOf(e, k) ? m_positions++ : m_cornerPosition[representative];
       }
       if (count == 3) position[3] = position[0];
