@@ -216,6 +216,33 @@ int main(int argc, char** argv) {
   };
   const double listFloor = median(floorRuns), lists = median(listRuns);
   const double frameFloor = median(frameFloorRuns), mode1 = median(frameRuns);
+
+  // The mesh check: every 997th element flipped (about 3000 inconsistent
+  // edges to draw), switched on (the check and the overlay's lines; the frame
+  // that shows them is the next row's), frames with and without the overlay
+  // taken in turn, and the orientation that mends it (the flips, the lists
+  // rebuilt, the check again).
+  for (int32_t e = 996; e < view.m_model.elementCount; e += 997) FlipCorners(view.m_model.elements[e]);
+  view.BuildViewLists();
+  const double checkOn = Seconds([&] { view.OnMeshCheck(); });
+  view.makeCurrent();
+  const std::string summary = view.CheckSummary();
+  std::vector<double> withOverlay, withoutOverlay;
+  for (int round = 0; round < 3; ++round) {
+    withOverlay.push_back(frame());
+    view.OnMeshCheck();  // off
+    view.makeCurrent();
+    withoutOverlay.push_back(frame());
+    view.OnMeshCheck();  // on again
+    view.makeCurrent();
+  }
+  const double overlayFrame = median(withOverlay), plainFrame = median(withoutOverlay);
+  const double orient = Seconds([&] {
+    view.OnOrientElements();
+    view.makeCurrent();
+    glFinish();
+  });
+  const std::string oriented = view.CheckSummary();
   view.doneCurrent();
   std::remove(path.c_str());
 
@@ -245,6 +272,12 @@ int main(int argc, char** argv) {
               copy, copy / listsAndFrame, listsAndFrame);
   std::printf("| floor: one list from ready arrays (median of 3) | %.3f | |\n", listFloor);
   std::printf("| floor: one vertex buffer, same lighting (median of 3) | %.3f | |\n", frameFloor);
+  std::printf("| mesh check switched on (check and overlay lines; %s) | %.3f | target 0.3 |\n",
+              summary.c_str(), checkOn);
+  std::printf("| frame with the overlay / without it (medians of 3, taken in turn) | %.3f / %.3f | %.2fx; target 1.2x |\n",
+              overlayFrame, plainFrame, overlayFrame / plainFrame);
+  std::printf("| orienting the elements (flips, lists rebuilt, check again; then %s) | %.3f | target 0.5 |\n",
+              oriented.c_str(), orient);
   std::printf("\nPeak memory with the mesh shown in mode 1: %.0f MiB (%.0f MiB above the application's start); "
               "with flip mode on and a pick done: %.0f MiB (%.2fx; target 1.10x).\n",
               peak, peak - baseline, peakWithPick, peakWithPick / peak);
