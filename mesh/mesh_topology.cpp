@@ -13,7 +13,6 @@ namespace ketmo {
 
 namespace {
 
-constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
 uint64_t Bits(double value) {
   value += 0.0;  // -0 and +0 are one coordinate
