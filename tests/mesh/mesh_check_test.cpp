@@ -124,6 +124,26 @@ TEST(MeshCheck, ASphereStoredAsSeparateFacetsIsOneClosedShellWhereverItLies) {
   }
 }
 
+TEST(MeshCheck, ALargeMeshIsWeldedAndJoinedOnEveryCoreAlike) {
+  // Enough corners for the weld to cut them into parts, one per core.
+  MeshModel sphere = Soup(Sphere(1.0, 200, 100, {3, 2, 1}));
+  ASSERT_GT(sphere.elementCount * 3, 100000);
+  for (int32_t e = 0; e < sphere.elementCount; e += 101) FlipCorners(sphere.elements[e]);
+  const MeshCheckResult r = Check(sphere);
+  EXPECT_EQ(r.positions, 2 + 99 * 200);
+  EXPECT_EQ(r.edges, r.positions + r.elements - 2);
+  EXPECT_EQ(r.shells, 1);
+  EXPECT_EQ(r.openEdges, 0);
+  EXPECT_GT(r.inconsistentEdges, 0);
+  std::vector<int32_t> flips;
+  ASSERT_EQ(ElementsToOrient(sphere, flips), 0);
+  for (int32_t e : flips) FlipCorners(sphere.elements[e]);
+  const MeshCheckResult oriented = Check(sphere);
+  EXPECT_TRUE(oriented.Sound());
+  EXPECT_GT(oriented.volume, 0);
+  FreeMesh(sphere);
+}
+
 TEST(MeshCheck, NodesNoElementUsesAreNoPositionsAndAnEmptyMeshHasNoDefect) {
   MeshModel model = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {9, 9, 9}, {-0.0, 0, 0}}, {{4, 1, 2}});
   const MeshCheckResult r = Check(model);
