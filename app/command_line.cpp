@@ -17,6 +17,7 @@ constexpr char kHelp[] =
     "Usage: ketmo [FILE...]\n"
     "       ketmo --convert IN OUT [IN OUT ...]\n"
     "       ketmo --render IN OUT [--size WxH] [--fit] [--mode M] [--face C] [--wire C] [--back C]\n"
+    "       ketmo --thumbnail IN OUT SIZE [--max-bytes N]\n"
     "       ketmo --info IN\n"
     "       ketmo --check IN [--json]\n"
     "       ketmo --help | --version\n"
@@ -28,6 +29,11 @@ constexpr char kHelp[] =
     "                     several pairs may follow\n"
     "  --render IN OUT    draw IN as a new work area shows it and write the picture OUT\n"
     "                     (PNG, JPEG or BMP by its ending: .png, .jpg, .jpeg, .bmp)\n"
+    "  --thumbnail IN OUT SIZE\n"
+    "                     write a PNG thumbnail of IN for file managers: SIZE x SIZE pixels (16 to 2048),\n"
+    "                     the mesh fitted into it, seen from above at an angle, on a transparent\n"
+    "                     background; nothing is written for a file that cannot be read\n"
+    "  --max-bytes N      with --thumbnail: refuse a file larger than N bytes (default 200000000)\n"
     "  --info IN          print the counts, the bounds and the reading time of IN\n"
     "  --check IN         check IN for open, non-manifold and inconsistent edges (elements facing\n"
     "                     the other way), degenerate and duplicate elements; print the counts, the\n"
@@ -117,6 +123,22 @@ int RunCommandLine(const CommandLineRequest& arguments) {
       std::vector<std::pair<std::string, std::string>> pairs;
       for (size_t i = 0; i < files.size(); i += 2) pairs.emplace_back(files[i], files[i + 1]);
       return ConvertMeshes(pairs);
+    }
+    case Command::Thumbnail: {
+      if (files.size() != 3) return ReportUsage("--thumbnail takes IN, OUT and SIZE");
+      int size = 0;
+      if (!NumberIn(files[2], 16, 2048, size)) {
+        return ReportUsage("--thumbnail wants a SIZE from 16 to 2048, not '" + files[2] + "'");
+      }
+      uint64_t maxBytes = 200000000;
+      if (const auto given = arguments.values.find("max-bytes"); given != arguments.values.end()) {
+        const auto [end, error] =
+            std::from_chars(given->second.data(), given->second.data() + given->second.size(), maxBytes);
+        if (error != std::errc() || end != given->second.data() + given->second.size() || given->second.empty()) {
+          return ReportUsage("--max-bytes wants a whole number of bytes, not '" + given->second + "'");
+        }
+      }
+      return WriteThumbnail(files[0], files[1], size, maxBytes);
     }
     case Command::Info:
       if (files.size() != 1) return ReportUsage("--info takes one file");

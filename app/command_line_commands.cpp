@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +59,20 @@ std::string WhyUnwritable(const std::string& path, int error) {
   if (!S_ISDIR(status.st_mode)) return where + " is not a folder";
   if (access(where.c_str(), W_OK) != 0) return "its folder " + where + ": " + std::strerror(errno);
   return error != 0 ? std::strerror(error) : "the write failed";
+}
+
+// A fixed oblique direction: turned 30 degrees about the vertical axis, then
+// tipped 25 degrees towards the viewer, so that neither a flat part lying in
+// a coordinate plane nor a part standing up is seen edge-on.
+void TurnForThumbnail(CKetmoView& view) {
+  const float yaw = -30.0f * float(M_PI) / 180.0f, pitch = 25.0f * float(M_PI) / 180.0f;
+  const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+  // Rx(pitch) * Ry(yaw), column-major as the view keeps it.
+  const float turn[16] = {cy,      sp * sy, -cp * sy, 0,  //
+                          0,       cp,      sp,       0,  //
+                          sy,      -sp * cy, cp * cy, 0,  //
+                          0,       0,       0,        1};
+  std::copy(turn, turn + 16, view.m_rotation);
 }
 
 }  // namespace
@@ -128,8 +144,27 @@ int PrintMeshInfo(const std::string& path) {
   return kExitSuccess;
 }
 
+int WriteThumbnail(const std::string& input, const std::string& output, int size, uint64_t maxBytes) {
+  // A file manager asks for every file it shows: a huge one is refused at
+  // once rather than read.
+  struct stat status;
+  if (stat(input.c_str(), &status) == 0 && S_ISREG(status.st_mode) && uint64_t(status.st_size) > maxBytes) {
+    std::fprintf(stderr, "ketmo: cannot read %s: %llu bytes, more than the %llu of --max-bytes\n", input.c_str(),
+                 (unsigned long long)status.st_size, (unsigned long long)maxBytes);
+    return kExitUnreadable;
+  }
+  RenderRequest request;
+  request.input = input;
+  request.output = output;
+  request.width = request.height = size;
+  request.mode = FacesOneSided;
+  request.fit = true;
+  request.thumbnail = true;
+  return RenderMesh(request);
+}
+
 int RenderMesh(const RenderRequest& request) {
-  if (!HasExtension(request.output, {".png", ".jpg", ".jpeg", ".bmp"})) {
+  if (!request.thumbnail && !HasExtension(request.output, {".png", ".jpg", ".jpeg", ".bmp"})) {
     return ReportUsage("cannot write " + request.output + ": the name must end in .png, .jpg, .jpeg or .bmp");
   }
   MeshModel model;
@@ -163,8 +198,10 @@ int RenderMesh(const RenderRequest& request) {
   view.m_backColor = request.back;
   view.SetMesh(model);  // bounds; the drawing below builds the rest
   view.BuildPickList();
+  if (request.thumbnail) TurnForThumbnail(view);
   if (request.fit) view.FitToPicture(request.width, request.height);
   view.InitRenderState();
+  if (request.thumbnail) glClearColor(0, 0, 0, 0);  // what no face covers stays transparent
   view.SetViewport(request.width, request.height);
   view.BuildViewLists();
   view.DrawScene();
@@ -176,11 +213,16 @@ int RenderMesh(const RenderRequest& request) {
                  request.output.c_str(), request.width, request.height);
     return kExitUnwritable;
   }
+  if (request.thumbnail) image.channels = 4;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, request.width, request.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
   std::string path = request.output;
   errno = 0;
-  if (SaveRasterImage(&image, path) == 0) return ReportUnwritable(path, errno);
+  // A thumbnail is PNG whatever its name (a file manager names it as it likes).
+  const int written = request.thumbnail ? WritePng(path.c_str(), &image) : SaveRasterImage(&image, path);
+  const int error = errno;
+  FreeRasterImage(&image);
+  if (written == 0) return ReportUnwritable(path, error);
   return kExitSuccess;
 }
 

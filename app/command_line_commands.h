@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,7 +49,16 @@ struct RenderRequest {
   // The mesh's bounding box fills the picture (within a margin) instead of
   // being drawn at the size a new work area shows it.
   bool fit = false;
+  // A thumbnail: seen from a fixed oblique direction, on a transparent
+  // background, written as PNG with an alpha channel.
+  bool thumbnail = false;
 };
+
+// The file manager's thumbnail: the mesh fitted into a PNG of size x size
+// pixels, faces only in the default colour, on a transparent background, seen
+// from above at an angle. Refuses a file larger than maxBytes before reading
+// it; writes nothing for a file it cannot read.
+int WriteThumbnail(const std::string& input, const std::string& output, int size, uint64_t maxBytes);
 
 // Draws the mesh as a new work area's view shows it after Open, in a
 // display-free OpenGL context, and writes the picture by the output's

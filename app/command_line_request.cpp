@@ -14,9 +14,10 @@ struct CommandOption {
   Command command;
 };
 
-constexpr std::array<CommandOption, 8> kCommandOptions = {{
+constexpr std::array<CommandOption, 9> kCommandOptions = {{
     {"--convert", Command::Convert},
     {"--render", Command::Render},
+    {"--thumbnail", Command::Thumbnail},
     {"--info", Command::Info},
     {"--check", Command::Check},
     {"--help", Command::Help},
@@ -25,8 +26,8 @@ constexpr std::array<CommandOption, 8> kCommandOptions = {{
     {"-v", Command::Version},
 }};
 
-// The options of --render that take a value.
-constexpr std::array<std::string_view, 5> kValueOptions = {"size", "mode", "face", "wire", "back"};
+// The options that take a value: --render's, and --thumbnail's size limit.
+constexpr std::array<std::string_view, 6> kValueOptions = {"size", "mode", "face", "wire", "back", "max-bytes"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions) {
@@ -90,6 +91,7 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
         continue;
       }
       request.values[std::string(name)] = value;
+      if (name == "max-bytes") continue;
       renderOptionGiven = true;
       if (firstRenderOption.empty()) firstRenderOption = "--" + std::string(name);
       continue;
@@ -114,12 +116,15 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
   }
   if (!request.usageError.empty()) return request;
   if (commands.size() > 1) {
-    fail("give one of --convert, --render, --info and --check");
+    fail("give one of --convert, --render, --thumbnail, --info and --check");
     return request;
   }
   if (!commands.empty()) request.command = commands.front();
   if (renderOptionGiven && request.command != Command::Render) fail(firstRenderOption + " belongs to --render");
   if (request.json && request.command != Command::Check) fail("--json belongs to --check");
+  if (request.values.count("max-bytes") && request.command != Command::Thumbnail) {
+    fail("--max-bytes belongs to --thumbnail");
+  }
   return request;
 }
 

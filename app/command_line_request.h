@@ -7,7 +7,7 @@
 namespace ketmo {
 
 // What the program was started for.
-enum class Command { Desktop, Convert, Render, Info, Check, Help, Version };
+enum class Command { Desktop, Convert, Render, Thumbnail, Info, Check, Help, Version };
 
 // The arguments taken apart, with the files exactly as given (a file name is
 // bytes; nothing here decodes it). Also used by the launcher, which starts no

@@ -28,6 +28,7 @@ set(expected
     "${BINDIR}/ketmo"
     "${PROGRAM_FOLDER}/ketmo-program"
     "${DATADIR}/applications/ketmo.desktop"
+    "${DATADIR}/thumbnailers/ketmo.thumbnailer"
     "${DATADIR}/metainfo/io.github.ketmo.Ketmo.metainfo.xml"
     "${MANDIR}/man1/${MAN_PAGE_NAME}")
 foreach(size IN LISTS icon_sizes)

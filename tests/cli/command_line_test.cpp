@@ -433,4 +433,47 @@ TEST_F(CommandLineTest, CheckOfABrokenFileOrWithoutAFileSaysSoAsTheOtherCommands
   }
 }
 
+TEST_F(CommandLineTest, ThumbnailIsAFittedPngWithATransparentBackgroundAndNothingForWhatItRefuses) {
+  const std::string square = SquareStl();
+  for (const int size : {16, 200}) {
+    // A file manager's output name need not end in .png.
+    const std::string out = folder.File("thumb-" + std::to_string(size));
+    const Outcome run = Ketmo({"--thumbnail", square, out, std::to_string(size)}, kWithoutDisplay);
+    ASSERT_EQ(run.status, 0) << run.err;
+    QImageReader reader(QString::fromStdString(out));
+    EXPECT_EQ(reader.format(), "png");
+    const QImage picture = reader.read();
+    ASSERT_EQ(picture.size(), QSize(size, size));
+    EXPECT_TRUE(picture.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);                   // the corners are transparent
+    EXPECT_EQ(qAlpha(picture.pixel(size / 2, size / 2)), 255);  // the square's middle is not
+    EXPECT_GT(qBlue(picture.pixel(size / 2, size / 2)), 100);
+  }
+  const std::string broken = folder.Write("broken.stl", "solid x\nfacet normal 0 0 1\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } refused[] = {
+      {{"--thumbnail", broken, folder.File("a.png"), "128"}, 1,
+       "ketmo: cannot read " + broken + ": not an ASCII or binary STL file that Ketmo reads"},
+      {{"--thumbnail", square, folder.File("b.png"), "128", "--max-bytes", "100"}, 1,
+       "ketmo: cannot read " + square + ": " + std::to_string(std::filesystem::file_size(square)) +
+           " bytes, more than the 100 of --max-bytes"},
+      {{"--thumbnail", square, folder.File("c.png"), "15"}, 2, "ketmo: --thumbnail wants a SIZE from 16 to 2048, not '15'"},
+      {{"--thumbnail", square, folder.File("d.png"), "2049"}, 2,
+       "ketmo: --thumbnail wants a SIZE from 16 to 2048, not '2049'"},
+      {{"--thumbnail", square, folder.File("e.png")}, 2, "ketmo: --thumbnail takes IN, OUT and SIZE"},
+      {{"--info", square, "--max-bytes=5"}, 2, "ketmo: --max-bytes belongs to --thumbnail"},
+  };
+  for (const auto& c : refused) {
+    const Outcome run = Ketmo(c.arguments, kWithoutDisplay);
+    EXPECT_EQ(run.status, c.status) << Joined(c.arguments);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message);
+  }
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
+  }
+}
+
 }  // namespace
