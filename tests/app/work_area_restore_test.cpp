@@ -117,15 +117,20 @@ TEST_F(WorkAreaRestoreTest, ARestoredWorkAreaDraggedToNothingKeepsAViewToSaveAnd
   // The bottom right corner dragged past the top left one (the pointer
   // comes over the corner first: that chooses the resizing).
   const QPoint corner(child->width() - 2, child->height() - 2);
+  // Each step is handled before the next: a slow run (sanitizers, a loaded
+  // machine) must not see the press before the pointer is over the corner.
   QTest::mouseMove(child, corner);
+  QTest::qWait(50);
   QTest::mousePress(child, Qt::LeftButton, {}, corner);
+  QTest::qWait(20);
   for (int step = 1; step <= 10; ++step) {
     QTest::mouseMove(child, corner - (corner + QPoint(40, 40)) * step / 10);
+    QTest::qWait(10);
   }
   QTest::mouseRelease(child, Qt::LeftButton, {}, QPoint(-40, -40));
   QCoreApplication::processEvents();
 
-  EXPECT_LT(child->width(), Frame()->MdiArea()->viewport()->width() / 3);  // the drag took
+  QTRY_VERIFY(child->width() < Frame()->MdiArea()->viewport()->width() / 3);  // the drag took
   CKetmoView* view = child->View();
   EXPECT_GT(view->width(), 0);
   EXPECT_GT(view->height(), 0);

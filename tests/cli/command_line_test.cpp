@@ -168,7 +168,7 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
       {{"--render", square, folder.File("out.png"), "--size=16385x2"}, 2,
        "ketmo: --size wants WxH, each from 1 to 16384, not '16385x2'"},
       {{"--render", square, folder.File("out.png"), "--back"}, 2, "ketmo: --back needs a value"},
-      {{"--info", square, "--convert"}, 2, "ketmo: give one of --convert, --render, --info and --check"},
+      {{"--info", square, "--convert"}, 2, "ketmo: give one of --convert, --render, --thumbnail, --info and --check"},
       {{"--info", square, "--fit"}, 2, "ketmo: --fit belongs to --render"},
       {{"--convert", square, folder.File("no such folder/out.stl")}, 3,
        "ketmo: cannot write " + folder.File("no such folder/out.stl") + ": its folder " + folder.File("no such folder/") +
@@ -423,7 +423,7 @@ TEST_F(CommandLineTest, CheckOfABrokenFileOrWithoutAFileSaysSoAsTheOtherCommands
       {{"--check", broken, "--json"}, 1, "ketmo: cannot read " + broken + ": not an ASCII or binary STL file that Ketmo reads"},
       {{"--check"}, 2, "ketmo: --check takes one file"},
       {{"--info", Square(), "--json"}, 2, "ketmo: --json belongs to --check"},
-      {{"--check", Square(), "--info"}, 2, "ketmo: give one of --convert, --render, --info and --check"},
+      {{"--check", Square(), "--info"}, 2, "ketmo: give one of --convert, --render, --thumbnail, --info and --check"},
   };
   for (const auto& c : cases) {
     const Outcome run = Ketmo(c.arguments);
