@@ -127,7 +127,10 @@ TEST_F(WaylandSessionTest, PickingSaveImageAndTheOffScreenCopyWorkInTheWaylandCo
   EXPECT_EQ(desktop.messages[0].text, "反転しますか？");
   Frame()->RunCommand(ID_ELEMENT_FLIP);
 
-  // Save image writes what the view shows.
+  // Save image writes what the view shows: once the compositor's answers to
+  // the questions' windows have been handled, so that no repaint or resize
+  // falls between the view's frame and the save.
+  QTest::qWait(300);
   const QImage shown = Rgb(view->grabFramebuffer());
   desktop.AnswerSave(folder.File("pawn.png"), 1);
   Frame()->RunCommand(ID_FILE_SAVE);
