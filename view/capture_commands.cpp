@@ -110,7 +110,10 @@ QImage CKetmoView::RenderToBitmap(int width, int height) {
       // The lists are compiled into this context under the view's names (a
       // large mesh's second half by a context sharing this one's lists).
       InitRenderState();
-      SetViewport(width, height);
+      // This context knows no screen: the box is the view's, so that the
+      // picture is the screen's pixel for pixel.
+      const QSize box = BoxFor(width, height);
+      SetViewport(width, height, box.width(), box.height());
       BuildViewLists();
       DrawScene();
       glFlush();

@@ -25,6 +25,7 @@ CommandState CKetmoView::EditModeState(int32_t mode) const {
 
 void CKetmoView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // The pick works in the viewport's framebuffer pixels.
   const QPointF at = event->position() * devicePixelRatioF();
   OnLButtonDown(int(at.x()), int(at.y()));
 }

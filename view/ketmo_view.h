@@ -28,14 +28,23 @@ class CKetmoView : public QOpenGLWidget {
 
   // --- state and projection ---
   void ResetView();
+  // The viewport of width x height framebuffer pixels, and the box over it for
+  // a picture of boxWidth x boxHeight logical pixels (the same size when
+  // omitted: a picture drawn without scaling).
   void SetViewport(int width, int height);
+  void SetViewport(int width, int height, int boxWidth, int boxHeight);
+  // The box shows 3.5 x zoom pixels per normalised unit; it counts logical
+  // pixels, so that the mesh keeps its share of the view on a scaled screen.
   void SetOrthoBox(int width, int height);
   // Takes the mesh over (the view frees it), computes its bounds and shows it.
   void SetMesh(MeshModel& model);
-  // The size used for viewport, box, pick and capture: the client area in
+  // The size used for viewport, pick and capture: the client area in
   // framebuffer pixels.
   int ViewWidth() const;
   int ViewHeight() const;
+  // The logical size of a picture of width x height framebuffer pixels on the
+  // view's screen: the view's own size for ViewWidth() x ViewHeight().
+  QSize BoxFor(int width, int height) const;
 
   // --- rendering ---
   void InitRenderState();
@@ -68,8 +77,8 @@ class CKetmoView : public QOpenGLWidget {
     std::vector<uint32_t> elements;
     bool overflow = false;
   };
-  // The pass over LIST_PICK at client pixel (x, y) with the view's camera, on
-  // the current context; LIST_PICK must hold the named faces (EmitFaces(true)).
+  // The pass over LIST_PICK at framebuffer pixel (x, y) (top row 0) with the
+  // view's camera and the current viewport, on the current context; LIST_PICK must hold the named faces (EmitFaces(true)).
   SelectionHits SelectElements(int x, int y);
   // The same pass over the elements whose screen bounds come near the pixel,
   // named and drawn as EmitFaces(true) would: the same hits without a list of
@@ -122,8 +131,8 @@ class CKetmoView : public QOpenGLWidget {
   void OnElementFlip();
   void OnElementDelete();
   CommandState EditModeState(int32_t mode) const;
-  // A left button press at client pixel (x, y): in an edit mode, the pick
-  // and the confirm loop.
+  // A left button press at framebuffer pixel (x, y): in an edit mode, the
+  // pick and the confirm loop.
   void OnLButtonDown(int x, int y);
   void ConfirmPicked(int count, const uint32_t* indices);
   void FlipElement(int32_t element);
@@ -164,11 +173,12 @@ class CKetmoView : public QOpenGLWidget {
   bool CaptureToFile(std::string& path, int width, int height);
   void OnCopyImage();
   // The scene drawn once more in an off-screen surface with a context of its
-  // own; a null image when the surface, the context or the framebuffer
-  // cannot be had.
+  // own, width x height framebuffer pixels as the view's screen shows them; a
+  // null image when the surface, the context or the framebuffer cannot be had.
   QImage RenderToBitmap(int width, int height);
 
   // --- mouse navigation ---
+  // A move to logical pixel (x, y): a drag turns, zooms and pans by logical pixels.
   void OnMouseMove(uint32_t keyState, int x, int y);
   void OnButtonUp();
   void OnViewReset();

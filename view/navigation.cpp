@@ -97,8 +97,8 @@ void CKetmoView::OnViewReset() {
 }
 
 void CKetmoView::mouseMoveEvent(QMouseEvent* event) {
-  const double ratio = devicePixelRatioF();
-  const QPointF at = event->position() * ratio;
+  // Logical pixels: a drag moves the mesh as far on a scaled screen as on any other.
+  const QPointF at = event->position();
   OnMouseMove(KeyState(event->buttons(), event->modifiers()), int(at.x()), int(at.y()));
 }
 

@@ -83,7 +83,7 @@ void CKetmoView::PrepareDrawing() {
   std::swap(m_model, one);
   InitRenderState();
   BuildViewLists();
-  SetViewport(ViewWidth(), ViewHeight());
+  SetViewport(ViewWidth(), ViewHeight(), width(), height());
   DrawScene();
   glFlush();
   std::swap(m_model, one);
@@ -122,7 +122,7 @@ void CKetmoView::initializeGL() {
 void CKetmoView::resizeGL(int width, int height) {
   (void)width;
   (void)height;
-  SetViewport(ViewWidth(), ViewHeight());
+  SetViewport(ViewWidth(), ViewHeight(), size().width(), size().height());
 }
 
 void CKetmoView::paintGL() {
@@ -130,7 +130,7 @@ void CKetmoView::paintGL() {
   if (QWidget* frame = parentWidget()) frame->setWindowTitle(QString::fromStdString(m_title));
   const int w = ViewWidth(), h = ViewHeight();
   if (w <= 0 || h <= 0) return;
-  SetViewport(w, h);
+  SetViewport(w, h, width(), height());
   DrawScene();
   if (m_model.elementCount > 0) ReportFirstPaint();
 }

@@ -51,7 +51,8 @@ CKetmoView::SelectionHits CKetmoView::RunSelectionPass(int x, int y, const std::
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   gluPickMatrix(x, viewport[3] - y, 1.0, 1.0, viewport);
-  SetOrthoBox(ViewWidth(), ViewHeight());  // ends on the model-view matrix
+  const QSize box = BoxFor(viewport[2], viewport[3]);
+  SetOrthoBox(box.width(), box.height());  // ends on the model-view matrix
   glLoadIdentity();
   glTranslated(m_translate[0], m_translate[1], m_translate[2]);
   glMultMatrixf(m_rotation);
@@ -85,7 +86,8 @@ CKetmoView::SelectionHits CKetmoView::PickElements(int x, int y) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  SetOrthoBox(ViewWidth(), ViewHeight());
+  const QSize box = BoxFor(viewport[2], viewport[3]);
+  SetOrthoBox(box.width(), box.height());
   glLoadIdentity();
   glTranslated(m_translate[0], m_translate[1], m_translate[2]);
   glMultMatrixf(m_rotation);

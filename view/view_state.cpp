@@ -30,11 +30,19 @@ void CKetmoView::ResetView() {
 int CKetmoView::ViewWidth() const { return int(width() * devicePixelRatioF() + 0.5); }
 int CKetmoView::ViewHeight() const { return int(height() * devicePixelRatioF() + 0.5); }
 
-void CKetmoView::SetViewport(int width, int height) {
+QSize CKetmoView::BoxFor(int width, int height) const {
+  // Rounding undoes ViewWidth's rounding for every ratio of 1 or more.
+  const double ratio = devicePixelRatioF();
+  return {int(width / ratio + 0.5), int(height / ratio + 0.5)};
+}
+
+void CKetmoView::SetViewport(int width, int height) { SetViewport(width, height, width, height); }
+
+void CKetmoView::SetViewport(int width, int height, int boxWidth, int boxHeight) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  SetOrthoBox(width, height);
+  SetOrthoBox(boxWidth, boxHeight);
 }
 
 void CKetmoView::SetOrthoBox(int width, int height) {
