@@ -70,7 +70,7 @@ void CMainFrame::CreateActions() {
     auto* action = new QAction(QString::fromUtf8(command.tooltip), this);
     action->setStatusTip(QString::fromUtf8(command.prompt));
     action->setToolTip(QString::fromUtf8(command.tooltip));
-    if (command.image >= 0) action->setIcon(QIcon(ketmo::ToolbarImage(command.image)));
+    if (command.image >= 0) action->setIcon(ketmo::ToolbarIcon(command.image));
     action->setIconVisibleInMenu(false);
     // Commands whose update rule gives a check mark show it (a pressed button).
     switch (command.id) {

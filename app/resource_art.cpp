@@ -32,4 +32,17 @@ QPixmap ToolbarImage(int index) {
   return strip.copy(index * kToolbarImageWidth, 0, kToolbarImageWidth, kToolbarImageHeight);
 }
 
+QIcon ToolbarIcon(int index) {
+  const QPixmap image = ToolbarImage(index);
+  QIcon icon(image);
+  if (image.isNull()) return icon;
+  // Left to itself the icon smooths 16 x 15 pixels into a blur on a scaled screen.
+  for (int ratio = 2; ratio <= 3; ++ratio) {
+    QPixmap scaled = image.scaled(image.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    icon.addPixmap(scaled);
+  }
+  return icon;
+}
+
 }  // namespace ketmo

@@ -12,5 +12,8 @@ QIcon WorkAreaIcon();
 QPixmap ApplicationIconPixmap(int size);
 // Image `index` (0 to 13) of the toolbar strip, 16 x 15 pixels.
 QPixmap ToolbarImage(int index);
+// The toolbar image as an icon that stays crisp on screens scaled by a whole
+// ratio: each of its pixels becomes a square of 2 x 2 or 3 x 3.
+QIcon ToolbarIcon(int index);
 
 }  // namespace ketmo

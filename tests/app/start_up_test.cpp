@@ -135,6 +135,26 @@ TEST_F(AppTest, ToolbarHoldsItsButtonsInOrderWithPromptsAndTooltips) {
   EXPECT_EQ(frame->Action(ID_FILE_OPEN)->text().toStdString(), "開く(&O)");
 }
 
+TEST_F(AppTest, ToolbarArtStaysCrispOnScreensScaledByAWholeRatio) {
+  CMainFrame* frame = Start();
+  const QSize size(ketmo::kToolbarImageWidth, ketmo::kToolbarImageHeight);
+  for (QAction* action : frame->ToolBar()->actions()) {
+    if (action->isSeparator()) continue;
+    const QImage art = action->icon().pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(art.size(), size);
+    for (int ratio : {2, 3}) {
+      // Every pixel of the art a square of ratio x ratio, nothing smoothed between them.
+      const QImage shown = action->icon().pixmap(size, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_EQ(shown.size(), size * ratio) << action->toolTip().toStdString();
+      int differing = 0;
+      for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != art.pixel(x / ratio, y / ratio);
+      }
+      EXPECT_EQ(differing, 0) << action->toolTip().toStdString() << " at " << ratio;
+    }
+  }
+}
+
 TEST_F(AppTest, PromptReplacesTheIdleTextWhileThePointerRestsOnAButton) {
   CMainFrame* frame = Start();
   QWidget* button = frame->ToolBar()->widgetForAction(frame->Action(ID_FILE_OPEN));
