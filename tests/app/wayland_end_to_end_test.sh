@@ -88,13 +88,21 @@ compositor="$(xdotool search --class '^Weston Compositor$' | head -n 1)"
 eval "$(xdotool getwindowgeometry --shell "$compositor")"
 xdotool mousemove $((X + 5)) $((Y + HEIGHT - 5))
 sleep 0.5
-xdotool key alt+f
-sleep 0.5
-xdotool key x
-
-for _ in $(seq 1 100); do
+# A slow build (the sanitizers) may open the menu after the X has gone by:
+# then the menu is closed and the keys are given again, a few times.
+for _ in 1 2 3 4 5; do
+  xdotool key alt+f
+  sleep 1
+  xdotool key x
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.5
 done
 if kill -0 "$pid" 2>/dev/null; then
   screenshot || true

@@ -5,7 +5,8 @@
 # /proc and a minimal /dev, no HOME, no display, no GPU device, the input at
 # /tmp/gnome-desktop-file-to-thumbnail.stl. The PNG must be SIZE x SIZE with
 # an alpha channel and the mesh covering a sensible share of it; a file that
-# cannot be read must give a non-zero status and no PNG.
+# cannot be read must give a non-zero status and no PNG. (A sanitizer build's
+# ASAN_OPTIONS are passed in: the sandbox has no other environment.)
 # Usage: thumbnail_sandbox_test.sh BUILD_DIR MESH_FILE
 set -eu
 build="$1"
@@ -37,6 +38,7 @@ thumbnail() {
     --ro-bind /etc/ld.so.cache /etc/ld.so.cache --proc /proc --dev /dev --tmpfs /tmp \
     --bind "$work/out" /tmp/out --ro-bind "$input" /tmp/gnome-desktop-file-to-thumbnail.stl \
     --unshare-all --die-with-parent --clearenv --setenv PATH /usr/bin \
+    ${ASAN_OPTIONS:+--setenv ASAN_OPTIONS "$ASAN_OPTIONS"} \
     $command > "$work/run.log" 2>&1
 }
 
