@@ -13,9 +13,8 @@ namespace {
 
 using ketmo::MeshTopology;
 
-struct Point {
-  double x, y, z;
-};
+// Points and directions are the model's vectors.
+using Point = Vector3;
 
 Point Relative(const MeshNode& node, const Point& origin) {
   return {node.x - origin.x, node.y - origin.y, node.z - origin.z};

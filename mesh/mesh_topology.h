@@ -18,7 +18,6 @@ class MeshTopology {
   // A side of an element as one number: element x 4 + corner; the side runs
   // from that corner to the next.
   using Side = uint32_t;
-  static constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 
   // Both steps below; false when memory ran out.
   bool Build(const MeshModel& model);
