@@ -53,8 +53,9 @@ struct MeshCheckResult {
   std::vector<int32_t> degenerate;
   std::vector<int32_t> duplicates;
 
-  // Closed and consistent, with no degenerate or duplicate element.
-  bool Sound() const { return closed && degenerateElements == 0 && duplicateElements == 0; }
+  // Closed and consistent, with no degenerate or duplicate element; a mesh
+  // without elements is nothing to print or show, so never sound.
+  bool Sound() const { return elements > 0 && closed && degenerateElements == 0 && duplicateElements == 0; }
 };
 
 // Checks the model (its bounds need not be set). 0 on success; 1 when memory

@@ -1,38 +1,24 @@
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
+#include "mesh/read_observer.h"
+
 namespace ketmo {
 
-// An open file descriptor for reading, closed with its owner. Only a regular
-// file opens: a folder, a pipe or a device is refused at once, since a mesh
-// is read by its recorded size and a pipe or device has none (and opening a
-// FIFO would wait for a writer).
+// An open file descriptor for reading by offsets, closed with its owner. A
+// regular file is read in place. A pipe, a FIFO, a character device or a
+// socket has no size and cannot be read twice, so it is read to its end into
+// an anonymous file in memory first, which the readers then read like any
+// other: `cat part.stl | ketmo --info /dev/stdin` reads as part.stl does. A
+// folder does not open.
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const char* path) {
-    if (!path) return;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return;
-    struct stat info {};
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      close(fd);
-      return;
-    }
-    m_fd = fd;
-    m_size = uint64_t(info.st_size);
-  }
-  ~ReadOnlyFile() {
-    if (m_fd >= 0) close(m_fd);
-  }
+  // `observer` may stop the copy of a stream (a FIFO may wait long for its
+  // writer); it is asked with a share of 0, since a stream's end is unknown.
+  explicit ReadOnlyFile(const char* path, ReadObserver* observer = nullptr);
+  ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
@@ -40,24 +26,22 @@ class ReadOnlyFile {
   int Descriptor() const { return m_fd; }
   uint64_t Size() const { return m_size; }
 
+  // What a reader returns when the file did not open: kReadCancelled when the
+  // observer stopped the copy of a stream, the out-of-memory result (after
+  // the message) when the stream did not fit in memory, else 1.
+  int FailureResult() const;
+
   // Reads exactly `size` bytes at `offset`; false on an error or a short file,
   // such as one cut shorter than its recorded size while it is read.
-  bool ReadAt(uint64_t offset, void* data, size_t size) const {
-    char* out = static_cast<char*>(data);
-    while (size > 0) {
-      const ssize_t got = pread(m_fd, out, size, off_t(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      out += got;
-      offset += uint64_t(got);
-      size -= size_t(got);
-    }
-    return true;
-  }
+  bool ReadAt(uint64_t offset, void* data, size_t size) const;
 
  private:
+  enum class Failure { kNone, kUnopened, kOutOfMemory, kCancelled };
+  void CopyStream(int stream, ReadObserver* observer);
+
   int m_fd = -1;
   uint64_t m_size = 0;
+  Failure m_failure = Failure::kUnopened;
 };
 
 }  // namespace ketmo

@@ -294,21 +294,21 @@ int ReadBinary(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter)
 
 int ReadStlAscii(const char* path, MeshModel& model) {
   const ReadOnlyFile file(path);
-  if (!file.IsOpen()) return 1;
+  if (!file.IsOpen()) return file.FailureResult();
   ProgressMeter unobserved(nullptr, file.Size());
   return ketmo::ReadWithinMemory(model, [&] { return ReadAscii(file, model, unobserved); });
 }
 
 int ReadStlBinary(const char* path, MeshModel& model) {
   const ReadOnlyFile file(path);
-  if (!file.IsOpen()) return 1;
+  if (!file.IsOpen()) return file.FailureResult();
   ProgressMeter unobserved(nullptr, file.Size());
   return ketmo::ReadWithinMemory(model, [&] { return ReadBinary(file, model, unobserved); });
 }
 
 int ReadStl(const char* path, MeshModel& model, ReadObserver* observer) {
-  const ReadOnlyFile file(path);
-  if (!file.IsOpen()) return 1;
+  const ReadOnlyFile file(path, observer);
+  if (!file.IsOpen()) return file.FailureResult();
   // Two passes over the file either way: the text pass, then the text file's
   // second pass or the binary read.
   ProgressMeter meter(observer, 2 * file.Size());

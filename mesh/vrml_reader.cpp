@@ -1,7 +1,9 @@
 #include "mesh/vrml_reader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "mesh/memory_guard.h"
@@ -155,7 +157,24 @@ int Fail(MeshModel& model) {
   return 1;
 }
 
-int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::ProgressMeter& meter) {
+// Whether the file begins with the VRML 2.0 header, after an optional UTF-8
+// byte-order mark: without it, text or bytes of any kind named .wrl would
+// "read" as an empty mesh.
+bool BeginsWithHeader(const ketmo::ReadOnlyFile& file) {
+  static constexpr char kHeader[] = "#VRML V2.0";
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  constexpr size_t headerLength = sizeof kHeader - 1, markLength = sizeof kByteOrderMark - 1;
+  char start[markLength + headerLength] = {};
+  const size_t length = size_t(std::min<uint64_t>(file.Size(), sizeof start));
+  if (!file.ReadAt(0, start, length)) return false;
+  const size_t skip = length >= markLength && std::memcmp(start, kByteOrderMark, markLength) == 0 ? markLength : 0;
+  return length - skip >= headerLength && std::memcmp(start + skip, kHeader, headerLength) == 0;
+}
+
+int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::ProgressMeter& meter, VrmlFault& fault) {
+  fault = VrmlFault::kNotVrml;
+  if (!BeginsWithHeader(file)) return 1;
+  fault = VrmlFault::kMalformed;
   const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
   const size_t chunks = starts.size() - 1;
   std::vector<ChunkSummary> summaries(chunks);
@@ -182,7 +201,12 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
   }
   // The input ended inside a point or face block: its closing line is missing.
   if (state != kOutside) return 1;
-  if (total.blockLines[kPointBlock] == 0 && total.blockLines[kFaceBlock] == 0) return 0;
+  // Neither a point nor a coordIndex block: no IndexedFaceSet in a layout this
+  // reader follows, so nothing to show.
+  if (total.blockLines[kPointBlock] == 0 && total.blockLines[kFaceBlock] == 0) {
+    fault = VrmlFault::kNoMesh;
+    return 1;
+  }
   if (total.blockLines[kPointBlock] > INT32_MAX || total.blockLines[kFaceBlock] > INT32_MAX) return 1;
 
   if (AllocateMesh(model, int32_t(total.blockLines[kPointBlock]), int32_t(total.blockLines[kFaceBlock])) != 0) {
@@ -205,14 +229,18 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
 
   model.nodeCount = nodeCount;
   model.elementCount = int32_t(total.elements);
+  fault = VrmlFault::kNone;
   return 0;
 }
 
 }  // namespace
 
-int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer) {
-  const ketmo::ReadOnlyFile file(path);
-  if (!file.IsOpen()) return 1;
+int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer, VrmlFault* fault) {
+  VrmlFault found = VrmlFault::kMalformed;
+  if (!fault) fault = &found;
+  *fault = VrmlFault::kMalformed;
+  const ketmo::ReadOnlyFile file(path, observer);
+  if (!file.IsOpen()) return file.FailureResult();
   ketmo::ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
-  return ketmo::ReadWithinMemory(model, [&] { return ReadVrmlFile(file, model, meter); });
+  return ketmo::ReadWithinMemory(model, [&] { return ReadVrmlFile(file, model, meter, *fault); });
 }

@@ -7,6 +7,9 @@
 // produces: one point per line after a line that begins with "point", one face
 // per line after a line that begins with "coordIndex", each block closed by a
 // line that begins with "]" or "}". Everything else is ignored.
-// 0 loaded; 1 failure, with the model empty; kReadCancelled when the observer
-// stopped the read, with the model empty.
-int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer = nullptr);
+// The file must begin with the VRML 2.0 header ("#VRML V2.0", after an
+// optional byte-order mark) and hold at least one point or coordIndex block.
+// 0 loaded; 1 failure, with the model empty (`fault`, when given, says why);
+// kReadCancelled when the observer stopped the read, with the model empty.
+enum class VrmlFault { kNone, kNotVrml, kNoMesh, kMalformed };
+int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer = nullptr, VrmlFault* fault = nullptr);

@@ -144,7 +144,7 @@ TEST(MeshCheck, ALargeMeshIsWeldedAndJoinedOnEveryCoreAlike) {
   FreeMesh(sphere);
 }
 
-TEST(MeshCheck, NodesNoElementUsesAreNoPositionsAndAnEmptyMeshHasNoDefect) {
+TEST(MeshCheck, NodesNoElementUsesAreNoPositionsAndAMeshWithoutElementsIsNotSound) {
   MeshModel model = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {9, 9, 9}, {-0.0, 0, 0}}, {{4, 1, 2}});
   const MeshCheckResult r = Check(model);
   EXPECT_EQ(r.positions, 3);  // -0 is 0; the node at 9 9 9 is no corner
@@ -152,7 +152,7 @@ TEST(MeshCheck, NodesNoElementUsesAreNoPositionsAndAnEmptyMeshHasNoDefect) {
   FreeMesh(model);
   const MeshCheckResult empty = Check(MeshModel{});
   EXPECT_EQ(empty.elements, 0);
-  EXPECT_TRUE(empty.Sound());
+  EXPECT_FALSE(empty.Sound());
 }
 
 TEST(MeshOrientation, LeavesEveryShellConsistentClosedOnesFacingOutward) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -50,19 +51,10 @@ std::string BinaryStl(uint32_t count) {
   return bytes;
 }
 
-TEST(ReadingFaults, ReadOnlyFileOpensOnlyRegularFiles) {
+TEST(ReadingFaults, ReadOnlyFileReadsRegularFilesInPlaceAndStreamsIntoMemory) {
   TempDir dir;
-  const std::string fifo = dir.File("pipe.stl");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // With a writer present, a file that opens a FIFO shows it here instead of
-  // waiting for one.
-  const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(writer, 0);
-  for (const std::string& path : {dir.Path(), fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
-    const ketmo::ReadOnlyFile file(path.c_str());
-    EXPECT_FALSE(file.IsOpen()) << path;
-  }
-  close(writer);
+  EXPECT_FALSE(ketmo::ReadOnlyFile(dir.Path().c_str()).IsOpen());
+  EXPECT_FALSE(ketmo::ReadOnlyFile(dir.File("absent.stl").c_str()).IsOpen());
 
   const ketmo::ReadOnlyFile file(dir.Write("ten.stl", "0123456789").c_str());
   ASSERT_TRUE(file.IsOpen());
@@ -73,30 +65,137 @@ TEST(ReadingFaults, ReadOnlyFileOpensOnlyRegularFiles) {
   EXPECT_EQ(std::string(bytes, 8), "23456789");
   EXPECT_FALSE(file.ReadAt(4, bytes, 8));   // runs past the end
   EXPECT_FALSE(file.ReadAt(10, bytes, 1));  // starts at the end
+
+  // A pipe whose writer has finished, named as a shell's <(...) names it.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "0123456789", 10), 10);
+  close(ends[1]);
+  const ketmo::ReadOnlyFile piped(("/dev/fd/" + std::to_string(ends[0])).c_str());
+  close(ends[0]);
+  ASSERT_TRUE(piped.IsOpen());
+  EXPECT_EQ(piped.Size(), 10u);
+  EXPECT_TRUE(piped.ReadAt(2, bytes, 8));
+  EXPECT_EQ(std::string(bytes, 8), "23456789");
+
+  const ketmo::ReadOnlyFile nothing("/dev/null");
+  ASSERT_TRUE(nothing.IsOpen());
+  EXPECT_EQ(nothing.Size(), 0u);
 }
 
-// Each read runs in a child process, so that a reader that waits for ever on
-// a FIFO ends with the alarm instead of holding up the tests.
-TEST(ReadingFaults, FoldersPipesAndDevicesAreRefusedAtOnce) {
-  TempDir dir;
-  const std::string fifo = dir.File("pipe.wrl");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {dir.Path(), fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
-    for (const auto& r : kReaders) {
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        alarm(60);
-        MeshModel model;
-        const int result = r.read(path.c_str(), model);
-        _exit(result == 1 && IsEmpty(model) ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status)) << r.name << " on " << path << " did not end (signal "
-                                     << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
-      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << r.name << " on " << path;
+// Runs `body` in a child process with an alarm, so that a read that waits for
+// ever ends the child instead of holding up the tests; true when the child
+// returned true.
+template <typename Body>
+bool InChild(Body body) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    alarm(60);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes the bytes into the FIFO from another process, after a pause (the
+// reader must wait for its writer) and in small pieces with pauses between.
+pid_t WriteSlowlyInto(const std::string& fifo, const std::string& bytes) {
+  const pid_t writer = fork();
+  if (writer == 0) {
+    usleep(200000);
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    for (size_t at = 0; fd >= 0 && at < bytes.size(); at += 1000) {
+      const size_t piece = std::min<size_t>(1000, bytes.size() - at);
+      if (write(fd, bytes.data() + at, piece) != ssize_t(piece)) _exit(1);
+      if (at % 20000 == 0) usleep(10000);
     }
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  return writer;
+}
+
+bool SameMesh(const MeshModel& a, const MeshModel& b) {
+  if (a.nodeCount != b.nodeCount || a.elementCount != b.elementCount) return false;
+  for (int32_t i = 0; i < a.nodeCount; ++i) {
+    if (a.nodes[i].x != b.nodes[i].x || a.nodes[i].y != b.nodes[i].y || a.nodes[i].z != b.nodes[i].z) return false;
+  }
+  for (int32_t e = 0; e < a.elementCount; ++e) {
+    if (std::memcmp(&a.elements[e], &b.elements[e], sizeof(MeshElement)) != 0) return false;
+  }
+  return true;
+}
+
+TEST(ReadingFaults, AMeshFromAFifoReadsAsFromItsFile) {
+  TempDir dir;
+  ScopedModel source;
+  MakeTriangles(source.model, 3000);
+  const std::string ascii = dir.File("part.stl"), vrml = dir.File("part.wrl"), binary = dir.File("binary.stl");
+  ASSERT_EQ(WriteStlAscii(ascii.c_str(), source.model), 0);
+  ASSERT_EQ(WriteVrml(vrml.c_str(), source.model), 0);
+  std::string binaryBytes(80, ' ');
+  binaryBytes += std::string("\x02\0\0\0", 4);  // two facets
+  for (int facet = 0; facet < 2; ++facet) {
+    const float values[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, float(facet), 1, 0};
+    binaryBytes.append(reinterpret_cast<const char*>(values), sizeof values);
+    binaryBytes += std::string(2, '\0');
+  }
+  dir.Write("binary.stl", binaryBytes);
+
+  const struct {
+    const char* name;
+    Reader read;
+    std::string file;
+  } cases[] = {{"STL", &Stl, ascii},           {"ASCII STL", &ReadStlAscii, ascii}, {"STL", &Stl, binary},
+               {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}};
+  for (const auto& c : cases) {
+    ScopedModel fromFile;
+    ASSERT_EQ(c.read(c.file.c_str(), fromFile.model), 0) << c.name;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = WriteSlowlyInto(fifo, ReadFileBytes(c.file));
+    EXPECT_TRUE(InChild([&] {
+      ScopedModel fromFifo;
+      return c.read(fifo.c_str(), fromFifo.model) == 0 && SameMesh(fromFifo.model, fromFile.model);
+    })) << c.name << " from " << c.file;
+    int status = 0;
+    waitpid(writer, &status, 0);
+    unlink(fifo.c_str());
+  }
+}
+
+// Stops the read after a number of calls.
+class StopAfter : public ReadObserver {
+ public:
+  explicit StopAfter(int calls) : m_left(calls) {}
+  bool Continue(double) override { return --m_left > 0; }
+
+ private:
+  std::atomic<int> m_left;
+};
+
+TEST(ReadingFaults, AStreamWithoutEndOrWithoutWriterCanBeStoppedAndFoldersFail) {
+  TempDir dir;
+  const std::string fifo = dir.File("waiting.stl");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    EXPECT_TRUE(InChild([&] {
+      StopAfter observer(20);
+      MeshModel model;
+      return ReadStl(path.c_str(), model, &observer) == kReadCancelled && IsEmpty(model);
+    })) << path;
+  }
+  // A device that ends at once reads as an empty file does; a folder does not open.
+  const std::string empty = dir.Write("empty", "");
+  for (const auto& r : kReaders) {
+    MeshModel model;
+    const int emptyResult = r.read(empty.c_str(), model);
+    EXPECT_NE(emptyResult, 0) << r.name;
+    EXPECT_EQ(r.read("/dev/null", model), emptyResult) << r.name;
+    EXPECT_TRUE(IsEmpty(model));
+    EXPECT_EQ(r.read(dir.Path().c_str(), model), 1) << r.name;
+    EXPECT_TRUE(IsEmpty(model));
   }
 }
 

@@ -15,9 +15,14 @@ struct Element {
 
 class VrmlReaderTest : public ::testing::Test {
  protected:
-  int Read(const std::string& bytes) {
+  // Reads the text as the body of a file with the VRML 2.0 header, unless
+  // the text has a header of its own.
+  int Read(const std::string& text, VrmlFault* fault = nullptr) {
+    return ReadBytes(text.rfind("#VRML", 0) == 0 ? text : "#VRML V2.0 utf8\n" + text, fault);
+  }
+  int ReadBytes(const std::string& bytes, VrmlFault* fault = nullptr) {
     FreeMesh(m_mesh.model);
-    return ReadVrml(m_dir.Write("mesh.wrl", bytes).c_str(), m_mesh.model);
+    return ReadVrml(m_dir.Write("mesh.wrl", bytes).c_str(), m_mesh.model, nullptr, fault);
   }
   void TearDown() override { ketmo::SetTextChunkBytesForTesting(0); }
   void ExpectElements(const std::vector<Element>& expected) {
@@ -74,8 +79,8 @@ TEST_F(VrmlReaderTest, BlockAndLineVariants) {
       {"a point line needs two separated tokens", "point [\n1 2\n1 2 \n]\n", 1, {}},
       {"a bracket ending a point line does not close", "point [\n1 2 3]\n4 5 6\n]\n", 2, {}},
       {"an empty block", "point [\n]\ncoordIndex [\n]\n", 0, {}},
-      {"keyword not first on its line", "coord Coordinate { point [\n1 2 3\n]\n}\n", 0, {}},
-      {"no blocks at all", "#VRML V2.0 utf8\nShape {}\n", 0, {}},
+      {"a keyword not first on its line is no block", "coord Coordinate { point [\n1 2 3\n]\n}\ncoordIndex [\n]\n",
+       0, {}},
       {"several blocks append", "point [\n1 2 3\n]\npoint [\n4 5 6\n]\ncoordIndex [\n0 1 1 -1\n]\ncoordIndex [\n1 0 0 -1\n}\n",
        2, {{{0, 1, 1}}, {{1, 0, 0}}}},
       {"values on the keyword line are not read", "point [ 1 2 3\n]\n", 0, {}},
@@ -106,6 +111,34 @@ TEST_F(VrmlReaderTest, FailsWithAnEmptyModel) {
     EXPECT_EQ(model().elementCount, 0) << c.name;
   }
   EXPECT_EQ(ReadVrml(m_dir.File("absent.wrl").c_str(), m_mesh.model), 1);
+}
+
+TEST_F(VrmlReaderTest, OnlyAFileWithTheHeaderAndABlockReads) {
+  const std::string body = "point [\n1 2 3\n]\ncoordIndex [\n0 0 0 -1\n]\n";
+  const struct {
+    std::string name;
+    std::string bytes;
+    int result;
+    VrmlFault fault;
+  } cases[] = {
+      {"the writer's header", "#VRML V2.0 utf8\r\n" + body, 0, VrmlFault::kNone},
+      {"a byte-order mark before the header", "\xEF\xBB\xBF#VRML V2.0 utf8\n" + body, 0, VrmlFault::kNone},
+      {"no header", body, 1, VrmlFault::kNotVrml},
+      {"an empty file", "", 1, VrmlFault::kNotVrml},
+      {"the header cut short", "#VRML V2", 1, VrmlFault::kNotVrml},
+      {"VRML 1.0", "#VRML V1.0 ascii\n" + body, 1, VrmlFault::kNotVrml},
+      {"an STL file named .wrl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n", 1, VrmlFault::kNotVrml},
+      {"binary bytes", std::string("\0\x01\xff#VRML V2.0\n", 15) + body, 1, VrmlFault::kNotVrml},
+      {"the header alone", "#VRML V2.0 utf8\n", 1, VrmlFault::kNoMesh},
+      {"no blocks at all", "#VRML V2.0 utf8\nShape {}\n", 1, VrmlFault::kNoMesh},
+      {"a block never closed", "#VRML V2.0 utf8\npoint [\n1 2 3\n", 1, VrmlFault::kMalformed},
+  };
+  for (const auto& c : cases) {
+    VrmlFault fault = VrmlFault::kMalformed;
+    EXPECT_EQ(ReadBytes(c.bytes, &fault), c.result) << c.name;
+    EXPECT_EQ(fault, c.fault) << c.name;
+    EXPECT_EQ(model().nodeCount, c.result == 0 ? 1 : 0) << c.name;
+  }
 }
 
 TEST_F(VrmlReaderTest, EveryTruncationReadsCleanly) {
