@@ -36,6 +36,7 @@ void PrintText(const std::string& path, const MeshModel& model, const MeshCheckR
   } else {
     std::printf("volume: not closed\n");
   }
+  if (r.elements == 0) std::printf("no elements\n");
   std::printf("read in: %.3f s\nchecked in: %.3f s\n", readSeconds, checkSeconds);
 }
 
@@ -62,6 +63,7 @@ void PrintJson(const std::string& path, const MeshModel& model, const MeshCheckR
   object["area"] = r.area;
   object["closed"] = r.closed;
   object["volume"] = r.closed ? QJsonValue(r.volume) : QJsonValue(QJsonValue::Null);
+  object["no_elements"] = r.elements == 0;
   object["sound"] = r.Sound();
   object["read_seconds"] = readSeconds;
   object["check_seconds"] = checkSeconds;

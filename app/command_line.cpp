@@ -56,8 +56,10 @@ constexpr char kHelp[] =
     "Options take their value as '--size 320x240' or '--size=320x240'.\n"
     "\n"
     "IN is read as VRML when its name ends in .wrl, otherwise as STL (ASCII or binary).\n"
-    "Every argument that starts with '-' must be one of the options above: give a file whose\n"
-    "name starts with '-' after '--' (ketmo --info -- -part.stl) or as ./-part.stl.\n"
+    "A name that is not a regular file (a pipe, /dev/stdin, <(...)) is read into memory first.\n"
+    "Every argument that starts with '-' and has more characters must be one of the options above:\n"
+    "give a file whose name starts with '-' after '--' (ketmo --info -- -part.stl) or as ./-part.stl;\n"
+    "'-' alone is the file named '-' (standard input is /dev/stdin).\n"
     "Exit status: 0 success, 1 a file could not be read, 2 usage error, 3 a file could not be written,\n"
     "4 --check found a defect.\n";
 
@@ -138,6 +140,7 @@ int RunCommandLine(const CommandLineRequest& arguments) {
           return ReportUsage("--max-bytes wants a whole number of bytes, not '" + given->second + "'");
         }
       }
+      if (const int refused = RefuseWritingOverInput(files[0], files[1]); refused != kExitSuccess) return refused;
       return WriteThumbnail(files[0], files[1], size, maxBytes);
     }
     case Command::Info:
@@ -152,6 +155,9 @@ int RunCommandLine(const CommandLineRequest& arguments) {
       request.input = files[0];
       request.output = files[1];
       if (const std::string wrong = TakeRenderOptions(arguments, request); !wrong.empty()) return ReportUsage(wrong);
+      if (const int refused = RefuseWritingOverInput(request.input, request.output); refused != kExitSuccess) {
+        return refused;
+      }
       return RenderMesh(request);
     }
     case Command::Desktop:

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/headless_application.h"
 #include "image/image_writers.h"
 #include "image/raster_image.h"
 #include "mesh/mesh_writers.h"
@@ -23,6 +23,7 @@
 #include "mesh/vrml_reader.h"
 #include "platform/headless_gl.h"
 #include "platform/path_parts.h"
+#include "platform/same_file.h"
 #include "res/strings.h"
 #include "view/ketmo_view.h"
 
@@ -36,16 +37,17 @@ bool IsVrmlName(const std::string& path) { return HasExtension(path, {".wrl"}); 
 
 // Why a file the reader refused cannot be read: what the file system says
 // of it, else what the reader made of its contents.
-std::string WhyUnreadable(const std::string& path) {
+std::string WhyUnreadable(const std::string& path, VrmlFault vrmlFault) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
   if (S_ISDIR(status.st_mode)) return "it is a folder";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO whose writer has gone would wait for another.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::strerror(errno);
   close(fd);
   if (g_ranOutOfMemory) return "not enough memory for its mesh";
-  return IsVrmlName(path) ? "not a VRML 2.0 file that Ketmo reads"
-                          : "not an ASCII or binary STL file that Ketmo reads";
+  if (!IsVrmlName(path)) return "not an ASCII or binary STL file that Ketmo reads";
+  return vrmlFault == VrmlFault::kNoMesh ? "holds no mesh" : "not a VRML 2.0 file that Ketmo reads";
 }
 
 // Why a file could not be written, given errno right after the failure:
@@ -80,11 +82,13 @@ void TurnForThumbnail(CKetmoView& view) {
 bool ReadMeshReporting(const std::string& path, MeshModel& model) {
   g_ranOutOfMemory = false;
   const MeshMessageHandler previous = SetOutOfMemoryHandler([](const char*) { g_ranOutOfMemory = true; });
-  const int result = IsVrmlName(path) ? ReadVrml(path.c_str(), model) : ReadStl(path.c_str(), model);
+  VrmlFault vrmlFault = VrmlFault::kNone;
+  const int result =
+      IsVrmlName(path) ? ReadVrml(path.c_str(), model, nullptr, &vrmlFault) : ReadStl(path.c_str(), model);
   SetOutOfMemoryHandler(previous);
   if (result == 0) return true;
   FreeMesh(model);
-  std::fprintf(stderr, "ketmo: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path).c_str());
+  std::fprintf(stderr, "ketmo: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path, vrmlFault).c_str());
   return false;
 }
 
@@ -97,10 +101,17 @@ int ReportUnwritable(const std::string& path, int error) {
 
 }  // namespace
 
+int RefuseWritingOverInput(const std::string& input, const std::string& output) {
+  if (!NameTheSameFile(input, output)) return kExitSuccess;
+  std::fprintf(stderr, "ketmo: cannot write %s: it is the input file %s\n", output.c_str(), input.c_str());
+  return kExitUsage;
+}
+
 int ReportUsage(const std::string& message) {
   std::fprintf(stderr,
                "ketmo: %s\n"
-               "Usage: ketmo [FILE...] | --convert IN OUT... | --render IN OUT [options] | --info IN | --check IN\n"
+               "Usage: ketmo [FILE...] | --convert IN OUT... | --render IN OUT [options] | --thumbnail IN OUT SIZE\n"
+               "       | --info IN | --check IN [--json]\n"
                "Try 'ketmo --help'.\n",
                message.c_str());
   return kExitUsage;
@@ -169,21 +180,15 @@ int RenderMesh(const RenderRequest& request) {
   }
   MeshModel model;
   if (!ReadMeshReporting(request.input, model)) return kExitUnreadable;
+  // A file manager keeps whatever it is given as the file's picture: an empty
+  // one would stand for the file until it changes.
+  if (request.thumbnail && model.elementCount == 0) {
+    std::fprintf(stderr, "ketmo: cannot read %s: holds no elements\n", request.input.c_str());
+    FreeMesh(model);
+    return kExitUnreadable;
+  }
 
-  // The view is a widget: it needs an application, which the offscreen
-  // platform gives without a display. It is never shown; the drawing goes to
-  // a display-free context of its own. The application sees the program's
-  // name alone: the files are no toolkit options.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Standard error carries the command's own messages only, not the
-  // framework's remarks on the display-free platform.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "ketmo: %s\n", qPrintable(message));
-  });
-  static char programName[] = "ketmo";
-  static char* applicationArguments[] = {programName, nullptr};
-  static int applicationArgumentCount = 1;
-  QApplication application(applicationArgumentCount, applicationArguments);
+  const HeadlessApplication application;
   HeadlessGlContext context;
   if (!context.Create(request.width, request.height)) {
     FreeMesh(model);

@@ -19,6 +19,10 @@ inline constexpr int kExitDefects = 4;  // --check: the mesh was read and has a 
 // when it cannot, says why on standard error.
 bool ReadMeshReporting(const std::string& path, MeshModel& model);
 
+// When writing `output` would write over `input` (the same file by any name),
+// says so on standard error and gives the usage status; else success.
+int RefuseWritingOverInput(const std::string& input, const std::string& output);
+
 // Says what is wrong with the command line and how it is used, on standard
 // error; the usage status.
 int ReportUsage(const std::string& message);

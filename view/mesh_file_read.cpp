@@ -1,5 +1,7 @@
 #include "view/mesh_file_read.h"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <utility>
 
@@ -9,9 +11,20 @@
 
 namespace ketmo {
 
+namespace {
+
+// A pipe, a FIFO or a device: what a shell's <(zcat part.stl.gz) names. Its
+// name has no ending to tell the format by; as on the command line, it is STL.
+bool IsStream(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
 MeshFileRead::MeshFileRead(std::string path, std::optional<BufferWish> arrays)
     : m_path(std::move(path)), m_wish(arrays) {
-  if (HasExtension(m_path, {".stl"})) {
+  if (HasExtension(m_path, {".stl"}) || (!HasExtension(m_path, {".wrl"}) && IsStream(m_path))) {
     m_read = std::make_unique<BackgroundRead>(
         [this](ReadObserver* observer) { return PrepareArrays(ReadStl(m_path.c_str(), m_mesh, observer)); });
   } else if (HasExtension(m_path, {".wrl"})) {

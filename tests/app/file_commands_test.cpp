@@ -1,5 +1,10 @@
 // Open and Save data as a user meets them, the titles they leave and the
 // counts in the status bar.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app_fixture.h"
@@ -173,4 +178,52 @@ TEST_F(AppTest, OutOfMemoryWhileReadingIsShownAndKeepsTheMeshOnShow) {
   EXPECT_EQ(frame->ActiveView()->m_model.elementCount, 1);
   EXPECT_EQ(frame->ActiveView()->m_title, "quad.wrl");
   EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000001");
+}
+
+namespace {
+
+// Writes the bytes into the FIFO from another process after a pause, as a
+// program at the other end of a pipe does.
+pid_t FeedFifoLater(const std::string& fifo, const std::string& bytes) {
+  const pid_t writer = fork();
+  if (writer == 0) {
+    usleep(300000);
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    const bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    _exit(written ? 0 : 1);
+  }
+  return writer;
+}
+
+}  // namespace
+
+TEST_F(AppTest, OpenReadsMeshesFromFifosAndPipesAndRefusesWhatIsNoVrmlMesh) {
+  Start();
+  const std::string vrml = ReadFileBytes(WriteSquare("square.wrl", true));
+  const std::string stl = ReadFileBytes(WriteSquare("square.stl", false));
+  const std::string named = folder.File("fifo.wrl"), unnamed = folder.File("fifo");
+  ASSERT_EQ(mkfifo(named.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(unnamed.c_str(), 0600), 0);
+  const struct {
+    std::string path, bytes;
+    int32_t elements;
+  } cases[] = {{named, vrml, 1}, {unnamed, stl, 2}};  // a name without an ending reads as STL
+  for (const auto& c : cases) {
+    app->OnFileNew();
+    const pid_t writer = FeedFifoLater(c.path, c.bytes);
+    Open(c.path);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(desktop.messages.empty()) << c.path;
+    EXPECT_EQ(ActiveView()->m_model.elementCount, c.elements) << c.path;
+  }
+
+  // Text, nothing, or an STL file named .wrl is no mesh: the work area keeps what it shows.
+  desktop.messages.clear();
+  for (const std::string& bytes : {std::string("notes\n"), std::string(), stl}) {
+    Open(folder.Write("not vrml.wrl", bytes));
+    EXPECT_EQ(desktop.MessageTexts(), std::vector<std::string>{kLoadFailed});
+    EXPECT_EQ(ActiveView()->m_model.elementCount, 2);
+    desktop.messages.clear();
+  }
 }

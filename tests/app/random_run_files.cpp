@@ -78,9 +78,10 @@ std::vector<RunFile> MakeRunFiles(const TempDir& folder, const std::string& samp
   files.push_back({folder.Write("unclosed.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\ncoord Coordinate {\n"
                                                 "point [\n0 0 0,\n1 0 0,\n0 1 0\n]\n}\ncoordIndex [\n0, 1, 2, -1,\n"),
                    false});
-  // VRML text without a point or coordIndex block holds no mesh, which is no error: the work area empties.
-  files.push_back({folder.Write("garbage.wrl", Garbage(777)), true, 0, 0});
-  files.push_back({folder.Write("empty.wrl", ""), true, 0, 0});
+  // Whatever is named .wrl without being a VRML 2.0 file with a mesh cannot be read.
+  files.push_back({folder.Write("garbage.wrl", Garbage(777)), false});
+  files.push_back({folder.Write("empty.wrl", ""), false});
+  files.push_back({folder.Write("shapeless.wrl", "#VRML V2.0 utf8\nShape {}\n"), false});
   files.push_back({folder.File("square.obj"), false});
   files.push_back({folder.File("absent.stl"), false});
 

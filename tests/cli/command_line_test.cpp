@@ -24,55 +24,12 @@
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/without_privileges.h"
+#include "ketmo_process.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with the arguments' bytes as they are (a file name need not
-// be UTF-8) and with `environment` changes (a value "" removes the variable).
-Outcome Ketmo(const std::vector<std::string>& arguments,
-              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-  TempDir streams;
-  const std::string out = streams.File("out"), err = streams.File("err");
-  const pid_t child = fork();
-  if (child == 0) {
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    for (const auto& [name, value] : environment) {
-      if (value.empty()) {
-        unsetenv(name.c_str());
-      } else {
-        setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
-    std::vector<char*> argv{const_cast<char*>(KETMO_PROGRAM)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(KETMO_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
-}
-
-const std::vector<std::pair<std::string, std::string>> kWithoutDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-
 bool HasSuffix(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string Joined(const std::vector<std::string>& arguments) {
-  std::string joined;
-  for (const std::string& argument : arguments) joined += argument + " ";
-  return joined;
 }
 
 // The box of the pixels unlike the corner's (the background's) colour.

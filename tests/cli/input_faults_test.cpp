@@ -1,0 +1,252 @@
+// What the command line makes of inputs a user hands it by mistake or from
+// elsewhere: an output that is its own input, files that are no mesh, meshes
+// without elements, and meshes that come through pipes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "ketmo_process.h"
+#include "mesh/mesh_writers.h"
+#include "support/mesh_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+// The flag (a quadrilateral with a triangle on its left half) as ASCII STL
+// and as VRML.
+struct FlagFiles {
+  explicit FlagFiles(const TempDir& folder) : stl(folder.File("flag.stl")), wrl(folder.File("flag.wrl")) {
+    MeshModel flag = FrontFlag();
+    WriteStlAscii(stl.c_str(), flag);
+    WriteVrml(wrl.c_str(), flag);
+    FreeMesh(flag);
+  }
+  std::string stl, wrl;
+};
+
+TEST(CommandLineInputs, AnOutputThatIsItsOwnInputIsRefusedBeforeAnythingIsWritten) {
+  TempDir folder;
+  const FlagFiles flag(folder);
+  const std::string picture = folder.File("flag.png");
+  ASSERT_EQ(Ketmo({"--render", flag.stl, picture, "--size", "64x48"}).status, 0);
+  std::filesystem::create_directory(folder.File("sub"));
+  std::filesystem::create_symlink(flag.stl, folder.File("link.stl"));
+  std::filesystem::create_symlink(picture, folder.File("link.png"));
+  // The program runs in the folder, as a user's shell does.
+  ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+  const std::string relative = "flag.stl";
+  const std::string stlBytes = ReadFileBytes(flag.stl), pngBytes = ReadFileBytes(picture);
+
+  const struct {
+    std::string input, output;
+    bool thumbnail;
+  } cases[] = {
+      {flag.stl, flag.stl, true},                              // the same name
+      {flag.stl, folder.File("sub/../flag.stl"), true},        // another spelling of the path
+      {relative, flag.stl, true},                              // relative and absolute
+      {flag.stl, folder.File("link.stl"), true},               // a link to the input
+      {folder.File("link.stl"), flag.stl, true},               // the input through a link
+      {folder.File("absent.stl"), folder.File("sub/../absent.stl"), true},  // neither exists yet
+      {picture, picture, false},                               // --render m.png m.png
+      {picture, folder.File("link.png"), false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> arguments =
+        c.thumbnail ? std::vector<std::string>{"--thumbnail", c.input, c.output, "64"}
+                    : std::vector<std::string>{"--render", c.input, c.output};
+    const Outcome run = Ketmo(arguments, kWithoutDisplay);
+    EXPECT_EQ(run.status, 2) << Joined(arguments) << run.err;
+    EXPECT_EQ(run.err, "ketmo: cannot write " + c.output + ": it is the input file " + c.input + "\n");
+    EXPECT_TRUE(run.out.empty());
+  }
+  EXPECT_EQ(ReadFileBytes(flag.stl), stlBytes);
+  EXPECT_EQ(ReadFileBytes(picture), pngBytes);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("absent.stl")));
+
+  // Writing a mesh back over itself is what --convert is for.
+  const Outcome back = Ketmo({"--convert", flag.stl, flag.stl});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(ReadFileBytes(flag.stl), stlBytes);
+}
+
+// A binary STL that says it holds no facet.
+std::string EmptyBinaryStl() { return std::string(80, ' ') + std::string(4, '\0'); }
+
+std::string RandomBytes(size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = char(random());
+  return bytes;
+}
+
+TEST(CommandLineInputs, WhatIsNoVrmlMeshCannotBeReadAndNothingIsWrittenFromIt) {
+  TempDir folder;
+  const FlagFiles flag(folder);
+  const struct {
+    std::string name, bytes, reason;
+  } files[] = {
+      {"text.wrl", "Shopping list\nmilk\n", "not a VRML 2.0 file that Ketmo reads"},
+      {"zero.wrl", "", "not a VRML 2.0 file that Ketmo reads"},
+      {"random.wrl", RandomBytes(5000), "not a VRML 2.0 file that Ketmo reads"},
+      {"renamed stl.wrl", ReadFileBytes(flag.stl), "not a VRML 2.0 file that Ketmo reads"},
+      {"shapeless.wrl", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n", "holds no mesh"},
+  };
+  for (const auto& file : files) {
+    const std::string in = folder.Write(file.name, file.bytes);
+    const std::string expected = "ketmo: cannot read " + in + ": " + file.reason + "\n";
+    const std::string converted = folder.File("converted.stl"), thumbnail = folder.File("thumbnail.png");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--check", in}, {"--check", in, "--json"}, {"--info", in},
+          {"--convert", in, converted}, {"--thumbnail", in, thumbnail, "64"}}) {
+      const Outcome run = Ketmo(arguments, kWithoutDisplay);
+      EXPECT_EQ(run.status, 1) << Joined(arguments);
+      EXPECT_EQ(run.err, expected) << Joined(arguments);
+      EXPECT_TRUE(run.out.empty()) << Joined(arguments) << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(converted)) << file.name;
+    EXPECT_FALSE(std::filesystem::exists(thumbnail)) << file.name;
+  }
+}
+
+TEST(CommandLineInputs, AMeshWithoutElementsIsADefectAndGetsNoThumbnail) {
+  TempDir folder;
+  const std::string empty = folder.Write("empty.stl", EmptyBinaryStl());
+  const Outcome text = Ketmo({"--check", empty});
+  EXPECT_EQ(text.status, 4) << text.err;
+  EXPECT_NE(text.out.find("\nno elements\n"), std::string::npos) << text.out;
+  const Outcome json = Ketmo({"--check", empty, "--json"});
+  EXPECT_EQ(json.status, 4) << json.err;
+  const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(object["elements"].toInt(-1), 0);
+  EXPECT_FALSE(object["sound"].toBool(true));
+  EXPECT_TRUE(object["no_elements"].toBool(false));
+
+  const std::string thumbnail = folder.File("thumbnail.png");
+  const Outcome run = Ketmo({"--thumbnail", empty, thumbnail, "64"}, kWithoutDisplay);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ketmo: cannot read " + empty + ": holds no elements\n");
+  EXPECT_FALSE(std::filesystem::exists(thumbnail));
+
+  // A sound mesh still checks as sound.
+  const FlagFiles flag(folder);
+  const std::string closed = folder.File("tetrahedron.wrl");
+  MeshModel tetrahedron = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
+  ASSERT_EQ(WriteVrml(closed.c_str(), tetrahedron), 0);
+  FreeMesh(tetrahedron);
+  EXPECT_EQ(Ketmo({"--check", closed}).status, 0);
+}
+
+// Runs a shell command line (bash, for <(...)) with the program as $KETMO.
+Outcome Shell(const std::string& command) {
+  TempDir streams;
+  const std::string out = streams.File("out"), err = streams.File("err"), script = streams.File("script");
+  {
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    std::fputs(command.c_str(), file);
+    std::fclose(file);
+  }
+  const std::string line = "KETMO='" KETMO_PROGRAM "' bash '" + script + "' > '" + out + "' 2> '" + err + "'";
+  const int status = std::system(line.c_str());
+  return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out), ReadFileBytes(err)};
+}
+
+TEST(CommandLineInputs, AMeshFromAPipeOrAFifoReadsAsFromItsFile) {
+  TempDir folder;
+  ASSERT_EQ(chdir(folder.Path().c_str()), 0);  // the shell's folder
+  const FlagFiles flag(folder);
+  const Outcome fromFile = Ketmo({"--info", flag.stl});
+  ASSERT_EQ(fromFile.status, 0);
+  const std::string counts = fromFile.out.substr(fromFile.out.find("nodes:"), fromFile.out.find("read in:") -
+                                                                                  fromFile.out.find("nodes:"));
+  ASSERT_NE(counts.find("elements: 3"), std::string::npos) << counts;
+
+  // Standard input that is a pipe.
+  const Outcome piped = KetmoFedByPipe({"--info", "/dev/stdin"}, ReadFileBytes(flag.stl));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(piped.out.find(counts), std::string::npos) << piped.out;
+
+  // A shell's process substitution and FIFOs named with and without an ending.
+  const std::string fifo = folder.File("fifo"), vrmlFifo = folder.File("fifo.wrl");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(vrmlFifo.c_str(), 0600), 0);
+  const struct {
+    std::string command, elements;
+  } commands[] = {
+      {"\"$KETMO\" --check <(cat " + flag.stl + ") --json", "\"elements\": 3"},
+      {"(sleep 0.3; cat " + flag.stl + " > " + fifo + ") & \"$KETMO\" --info " + fifo, "elements: 3"},
+      // The VRML flag is one quadrilateral and one triangle.
+      {"(sleep 0.3; cat " + flag.wrl + " > " + vrmlFifo + ") & \"$KETMO\" --info " + vrmlFifo, "elements: 2"},
+  };
+  for (const auto& c : commands) {
+    const Outcome run = Shell(c.command);
+    EXPECT_TRUE(run.status == 0 || run.status == 4) << c.command << "\n" << run.err;
+    EXPECT_TRUE(run.err.empty()) << c.command << "\n" << run.err;
+    EXPECT_NE(run.out.find(c.elements), std::string::npos) << c.command << "\n" << run.out;
+  }
+  // Through a pipe, a thumbnail is the same picture as from the file.
+  const std::string fromPipe = folder.File("pipe.png"), direct = folder.File("file.png");
+  ASSERT_EQ(Ketmo({"--thumbnail", flag.stl, direct, "96"}, kWithoutDisplay).status, 0);
+  const Outcome thumbnail = KetmoFedByPipe({"--thumbnail", "/dev/stdin", fromPipe, "96"}, ReadFileBytes(flag.stl),
+                                           kWithoutDisplay);
+  ASSERT_EQ(thumbnail.status, 0) << thumbnail.err;
+  EXPECT_EQ(QImage(QString::fromStdString(fromPipe)), QImage(QString::fromStdString(direct)));
+  // What comes through the pipe is still judged by its contents.
+  const Outcome broken = KetmoFedByPipe({"--info", "/dev/stdin"}, "solid x\nfacet normal 0 0 1\n");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err, "ketmo: cannot read /dev/stdin: not an ASCII or binary STL file that Ketmo reads\n");
+}
+
+TEST(CommandLineInputs, TheShortUsageOfAUsageErrorNamesEveryCommand) {
+  const Outcome run = Ketmo({"--info"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(FirstLine(run.err), "ketmo: --info takes one file");
+  const std::string usage = run.err.substr(run.err.find('\n') + 1);
+  for (const char* command : {"--convert", "--render", "--thumbnail", "--info", "--check"}) {
+    EXPECT_NE(usage.find(command), std::string::npos) << command << " missing from\n" << usage;
+  }
+  EXPECT_LE(Lines(run.err), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineInputs, DrawingWithoutADisplayLeavesNothingButItsPictureAndSaysNothing) {
+  TempDir folder, temporary, home;
+  const FlagFiles flag(folder);
+  // A session without a runtime folder, as a file manager's sandbox or cron
+  // runs the program, and a temporary folder and home of its own to watch.
+  const Environment environment = {{"DISPLAY", ""},         {"WAYLAND_DISPLAY", ""},
+                                   {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", temporary.Path()},
+                                   {"HOME", home.Path()},   {"XDG_CACHE_HOME", ""}};
+  const std::string thumbnail = folder.File("thumbnail.png"), picture = folder.File("picture.png");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--thumbnail", flag.stl, thumbnail, "64"},
+        std::vector<std::string>{"--render", flag.wrl, picture, "--size", "80x60"}}) {
+    const Outcome run = Ketmo(arguments, environment);
+    EXPECT_EQ(run.status, 0) << Joined(arguments) << run.err;
+    EXPECT_EQ(run.err, "") << Joined(arguments);
+    EXPECT_EQ(run.out, "") << Joined(arguments);
+  }
+  EXPECT_TRUE(std::filesystem::exists(thumbnail));
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  EXPECT_EQ(folder.EntryCount(), 4);  // the two meshes and the two pictures
+  EXPECT_EQ(temporary.EntryCount(), 0);
+  EXPECT_EQ(home.EntryCount(), 0);
+}
+
+}  // namespace
