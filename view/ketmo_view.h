@@ -70,8 +70,8 @@ class CKetmoView : public QOpenGLWidget {
   void DrawFaces();
   void DrawOutlines();
   void EmitHighlight(int32_t element);
-  // The outcome of a one-pixel selection pass: the elements found, in
-  // ascending index, or an overflow of the selection buffer (more elements
+  // The outcome of a one-pixel selection pass: the elements found, nearest
+  // first (at one depth in ascending index), or an overflow of the selection buffer (more elements
   // under the pixel than it holds), which finds nothing.
   struct SelectionHits {
     std::vector<uint32_t> elements;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "view/ketmo_view.h"
 
@@ -62,15 +63,24 @@ CKetmoView::SelectionHits CKetmoView::RunSelectionPass(int x, int y, const std::
   glMatrixMode(GL_MODELVIEW);
   const GLint hits = glRenderMode(GL_RENDER);
   glLoadIdentity();
-  // Records in the order drawn, which is ascending element index; an
-  // overflowing pass (more than the buffer holds) reports -1 and finds nothing.
+  // An overflowing pass (more than the buffer holds) reports -1 and finds
+  // nothing. The records come in the order drawn, ascending element index;
+  // the user is asked about the nearest first (the one they see), so they are
+  // ordered by their nearest depth, elements at one depth by index.
   SelectionHits result;
   result.overflow = hits < 0;
+  struct Hit {
+    GLuint nearest;
+    GLuint name;
+  };
+  std::vector<Hit> found;
   for (GLint h = 0, at = 0; h < hits; ++h) {
     const GLuint count = g_selectionBuffer[at];
-    result.elements.insert(result.elements.end(), g_selectionBuffer + at + 3, g_selectionBuffer + at + 3 + count);
+    for (GLuint n = 0; n < count; ++n) found.push_back({g_selectionBuffer[at + 1], g_selectionBuffer[at + 3 + GLint(n)]});
     at += 3 + GLint(count);
   }
+  std::stable_sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return a.nearest < b.nearest; });
+  for (const Hit& hit : found) result.elements.push_back(hit.name);
   return result;
 }
 

@@ -97,31 +97,49 @@ TEST_F(EditingTest, ASingleElementIsFlippedAtOnceAndTurnsDarkInModeZero) {
   EXPECT_EQ(Corners(*view, 0), (std::vector<int32_t>{0, 1, 2}));
 }
 
-TEST_F(EditingTest, FrontAndBackUnderTheCursorAreAskedAboutLowerIndexFirst) {
-  // A closed box: its back face (element 0) and front face (element 1) lie under the middle.
-  CKetmoView* view = StartWith(MakeMesh(
-      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-      {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}}));
-  Frame()->RunCommand(ID_ELEMENT_FLIP);
-  std::vector<bool> highlighted;
-  desktop.onMessage = [&](const std::string&) {
-    // While the question is open the candidate is outlined in red.
-    const QImage picture = view->grabFramebuffer();
-    bool red = false;
-    for (int x = 0; x < picture.width() && !red; ++x) {
-      const QColor c = picture.pixelColor(x, picture.height() / 2);
-      red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
-    }
-    highlighted.push_back(red && view->m_showHighlight == 1);
-  };
-  desktop.questionAnswers = {ketmo::MessageAnswer::No, ketmo::MessageAnswer::Yes};
-  Click(view, PixelOf(*view, 0, 0));
-  EXPECT_EQ(desktop.MessageTexts(), (std::vector<std::string>{kFlip, kFlip}));
-  EXPECT_EQ(desktop.messages[0].buttons, ketmo::MessageButtons::YesNo);
-  EXPECT_EQ(highlighted, (std::vector<bool>{true, true}));
-  EXPECT_EQ(Corners(*view, 0), (std::vector<int32_t>{0, 3, 2, 1}));  // No: kept
-  EXPECT_EQ(Corners(*view, 1), (std::vector<int32_t>{7, 6, 5, 4}));  // Yes: flipped
-  EXPECT_EQ(view->m_showHighlight, 0);
+TEST_F(EditingTest, FrontAndBackUnderTheCursorAreAskedAboutTheFrontOneFirst) {
+  // A closed box seen from its front (z = 1): its front and back faces lie
+  // under the middle, once with the back face first in the element order and
+  // once with the front face first. The first question is about the face the
+  // user sees, whatever its index: Yes to it flips the front face.
+  const std::vector<MeshNode> corners = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const std::vector<int32_t> back = {0, 3, 2, 1}, front = {4, 5, 6, 7};
+  const std::vector<std::vector<int32_t>> sides = {{0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+  const struct {
+    const char* name;
+    int32_t frontIndex, backIndex;
+  } orders[] = {{"back face first", 1, 0}, {"front face first", 0, 1}};
+  for (const auto& order : orders) {
+    std::vector<std::vector<int32_t>> elements(2);
+    elements[size_t(order.frontIndex)] = front;
+    elements[size_t(order.backIndex)] = back;
+    elements.insert(elements.end(), sides.begin(), sides.end());
+    app.reset();
+    CKetmoView* view = StartWith(MakeMesh(corners, elements));
+    Frame()->RunCommand(ID_ELEMENT_FLIP);
+    std::vector<bool> highlighted;
+    desktop.messages.clear();
+    desktop.onMessage = [&](const std::string&) {
+      // While the question is open the candidate is outlined in red.
+      const QImage picture = view->grabFramebuffer();
+      bool red = false;
+      for (int x = 0; x < picture.width() && !red; ++x) {
+        const QColor c = picture.pixelColor(x, picture.height() / 2);
+        red = c.red() > 200 && c.green() < 60 && c.blue() < 60;
+      }
+      highlighted.push_back(red && view->m_showHighlight == 1);
+    };
+    desktop.questionAnswers = {ketmo::MessageAnswer::Yes, ketmo::MessageAnswer::No};
+    Click(view, PixelOf(*view, 0, 0));
+    EXPECT_EQ(desktop.MessageTexts(), (std::vector<std::string>{kFlip, kFlip})) << order.name;
+    EXPECT_EQ(desktop.messages[0].buttons, ketmo::MessageButtons::YesNo);
+    EXPECT_EQ(highlighted, (std::vector<bool>{true, true})) << order.name;
+    EXPECT_EQ(Corners(*view, order.frontIndex), (std::vector<int32_t>{7, 6, 5, 4})) << order.name;  // Yes: flipped
+    EXPECT_EQ(Corners(*view, order.backIndex), back) << order.name;                                 // No: kept
+    EXPECT_EQ(view->m_showHighlight, 0);
+    desktop.onMessage = nullptr;
+  }
 }
 
 TEST_F(EditingTest, DeletingTwoCandidatesOfOneClickRemovesExactlyThoseElements) {

@@ -59,7 +59,7 @@ MeshModel Awkward() {
   return MakeMesh(nodes, elements);
 }
 
-TEST_F(ViewTest, PickFindsEveryElementUnderAPixelInIndexOrder) {
+TEST_F(ViewTest, PickFindsEveryElementUnderAPixelNearestFirst) {
   auto view = NewView();
   MeshModel mesh = SquareBehindTriangle();
   view->SetMesh(mesh);
@@ -67,7 +67,7 @@ TEST_F(ViewTest, PickFindsEveryElementUnderAPixelInIndexOrder) {
     double x, y;
     std::vector<uint32_t> names;
   } cases[] = {
-      {0.2, 0.2, {0, 1}},  // under both, the farther one first
+      {0.2, 0.2, {1, 0}},  // under both, the nearer (the triangle in front) first
       {0.8, 0.6, {0}},     // the square's first half
       {0.3, 0.8, {0}},     // its second half, under the same name
       {1.3, 0.5, {}},      // beside the mesh
