@@ -62,7 +62,12 @@ struct PositionSet {
   uint32_t positions[4] = {0, 0, 0, 0};
   int32_t count = 0;
   bool operator==(const PositionSet& other) const {
-    return count == other.count && std::equal(positions, positions + count, other.positions);
+    if (count != other.count) return false;
+    // A loop, not std::equal: that calls memcmp, slow for four numbers.
+    for (int32_t k = 0; k < count; ++k) {
+      if (positions[k] != other.positions[k]) return false;
+    }
+    return true;
   }
 };
 
