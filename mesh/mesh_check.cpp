@@ -62,7 +62,12 @@ struct PositionSet {
   uint32_t positions[4] = {0, 0, 0, 0};
   int32_t count = 0;
   bool operator==(const PositionSet& other) const {
-    return count == other.count && std::equal(positions, positions + count, other.positions);
+    if (count != other.count) return false;
+    // A loop, not std::equal: that calls memcmp, slow for four numbers.
+    for (int32_t k = 0; k < count; ++k) {
+      if (positions[k] != other.positions[k]) return false;
+    }
+    return true;
   }
 };
 
@@ -84,6 +89,12 @@ bool HasRepeatedPosition(const PositionSet& set) {
     if (set.positions[k] == set.positions[k - 1]) return true;
   }
   return false;
+}
+
+// One test for the check and the orientation, so that the orientation leaves
+// out exactly what the clean-up removes.
+bool IsDegenerate(const PositionSet& set, const Measure& measure) {
+  return HasRepeatedPosition(set) || measure.area == 0;
 }
 
 // Joins elements into shells; Join may run on several threads at once (a
@@ -154,7 +165,7 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
     found.area += measure.area;
     found.volume += measure.volume;
     const PositionSet set = PositionSetOf(topology, model, e);
-    if (HasRepeatedPosition(set) || measure.area == 0) found.degenerate.push_back(e);
+    if (IsDegenerate(set, measure)) found.degenerate.push_back(e);
 
     // An earlier element with the same positions lies on this element's
     // edges: on every one for a triangle, on two of four for a quadrilateral.
@@ -246,6 +257,160 @@ void CheckElementsAndEdges(const MeshModel& model, const MeshTopology& topology,
   result.shells = shells.Count();
 }
 
+// Runs work(from, to) on 16 ranges of the elements, on every core.
+template <typename Work>
+void ForElementRanges(const MeshModel& model, Work&& work) {
+  constexpr int32_t kRanges = 16;
+  ketmo::RunParallel(kRanges, [&](size_t range) {
+    const int64_t n = model.elementCount;
+    work(int32_t(n * int64_t(range) / kRanges), int32_t(n * int64_t(range + 1) / kRanges));
+  });
+}
+
+// The orientation walks the mesh as the clean-up leaves it: a duplicate or a
+// degenerate element on an edge makes it non-manifold, and the walk, which
+// crosses only edges of two sides, would stop there and leave a turned element
+// turned. Per element: not reached yet, kept (0) or to be flipped (1) by the
+// walk, or left out of it.
+constexpr int8_t kUnreached = -1;
+// A duplicate: it is given the orientation of the first of its set, the
+// element the clean-up keeps.
+constexpr int8_t kCopy = -2;
+// Degenerate: the clean-up removes it, and it stays as it is.
+constexpr int8_t kDegenerate = -3;
+
+bool LeftOut(int8_t state) { return state == kCopy || state == kDegenerate; }
+
+// The first element with the same corner count and positions as `e` (`e`
+// itself when none comes before it), for an element whose corners lie at
+// distinct positions: every element of its set then has exactly one side that
+// starts at its first corner's position.
+int32_t FirstOfItsSet(const MeshModel& model, const MeshTopology& topology, int32_t e, const PositionSet& set) {
+  const int32_t corners = model.elements[e].cornerCount;
+  auto inSet = [&](uint32_t position) {
+    return std::find(set.positions, set.positions + set.count, position) != set.positions + set.count;
+  };
+  int32_t first = e;
+  topology.VisitSidesFrom(topology.PositionOf(e, 0), [&](MeshTopology::Side side) {
+    const int32_t other = MeshTopology::ElementOf(side);
+    // Where the side leads rules out most elements around the position at once.
+    if (other < first && inSet(topology.To(side)) && model.elements[other].cornerCount == corners &&
+        PositionSetOf(topology, model, other) == set) {
+      first = other;
+    }
+  });
+  return first;
+}
+
+// The elements the clean-up removes, by the check's own tests.
+void MarkWhatTheCleanUpRemoves(const MeshModel& model, const MeshTopology& topology, std::vector<int8_t>& state) {
+  const Point origin = OriginOf(model);
+  ForElementRanges(model, [&](int32_t from, int32_t to) {
+    for (int32_t e = from; e < to; ++e) {
+      const PositionSet set = PositionSetOf(topology, model, e);
+      if (IsDegenerate(set, MeasureOf(model, model.elements[e], origin))) {
+        state[size_t(e)] = kDegenerate;
+      } else if (FirstOfItsSet(model, topology, e, set) != e) {
+        state[size_t(e)] = kCopy;
+      }
+    }
+  });
+}
+
+// The sides on the edge of `side` that the walk sees: those of elements it
+// does not leave out.
+MeshTopology::EdgeSides WalkedSidesOnEdge(const MeshTopology& topology, MeshTopology::Side side,
+                                          const std::vector<int8_t>& state) {
+  MeshTopology::EdgeSides walked;
+  const uint32_t from = topology.From(side);
+  topology.VisitEdge(side, [&](MeshTopology::Side other) {
+    if (LeftOut(state[size_t(MeshTopology::ElementOf(other))])) return;
+    ++(topology.From(other) == from ? walked.along : walked.against);
+    if (other != side) walked.other = other;
+  });
+  return walked;
+}
+
+// Walks the shell of `start` across its edges of two sides, deciding each
+// element's orientation; a closed shell then faces outward, an open one keeps
+// its larger part as it was. `reached` is room for the shell's elements.
+void OrientShell(const MeshModel& model, const MeshTopology& topology, int32_t start, std::vector<int8_t>& state,
+                 std::vector<int32_t>& reached) {
+  reached.clear();
+  state[size_t(start)] = 0;
+  reached.push_back(start);
+  // Closed: every side meets exactly one other side, and the walk found
+  // every pair of neighbours facing alike. The walked elements' corners lie
+  // at distinct positions, so each of their sides is an edge of its own.
+  bool closed = true;
+  for (size_t i = 0; i < reached.size(); ++i) {
+    const int32_t e = reached[i];
+    for (int32_t k = 0; k < model.elements[e].cornerCount; ++k) {
+      const MeshTopology::EdgeSides edge = WalkedSidesOnEdge(topology, MeshTopology::SideOf(e, k), state);
+      if (edge.along + edge.against != 2) {
+        closed = false;
+        continue;
+      }
+      const int32_t neighbour = MeshTopology::ElementOf(edge.other);
+      // Neighbours face alike when their sides run along the edge in opposite ways.
+      const int8_t wanted = int8_t(state[size_t(e)] ^ (edge.along == 2 ? 1 : 0));
+      if (state[size_t(neighbour)] == kUnreached) {
+        state[size_t(neighbour)] = wanted;
+        reached.push_back(neighbour);
+      } else if (state[size_t(neighbour)] != wanted) {
+        closed = false;  // no orientation suits every neighbour: the walk's stands
+      }
+    }
+  }
+  bool turnAll = false;
+  if (closed) {
+    const Point origin = OriginOf(model);
+    double volume = 0;
+    for (const int32_t e : reached) {
+      const double v = MeasureOf(model, model.elements[e], origin).volume;
+      volume += state[size_t(e)] ? -v : v;
+    }
+    turnAll = volume < 0;
+  } else {
+    size_t flipped = 0;
+    for (const int32_t e : reached) flipped += size_t(state[size_t(e)]);
+    turnAll = flipped * 2 > reached.size();
+  }
+  if (turnAll) {
+    for (const int32_t e : reached) state[size_t(e)] ^= 1;
+  }
+}
+
+// How a copy's corners go round compared with the first of its set's: 1 the
+// same way, -1 the other way, 0 neither (a quadrilateral's corners in
+// another order).
+int TurnAgainstFirst(const MeshTopology& topology, int32_t corners, int32_t copy, int32_t first) {
+  int32_t at = 0;
+  while (at < corners && topology.PositionOf(copy, at) != topology.PositionOf(first, 0)) ++at;
+  bool same = at < corners, opposite = at < corners;
+  for (int32_t k = 1; k < corners; ++k) {
+    const uint32_t position = topology.PositionOf(first, k);
+    same = same && topology.PositionOf(copy, (at + k) % corners) == position;
+    opposite = opposite && topology.PositionOf(copy, (at + corners - k) % corners) == position;
+  }
+  return same ? 1 : opposite ? -1 : 0;
+}
+
+// Each copy ends up facing as the first of its set. A copy whose first the
+// walk left out (degenerate) or whose corners go round in another order
+// stays as it is. The firsts are no copies: their states are final.
+void FollowTheFirstOfEachSet(const MeshModel& model, const MeshTopology& topology, std::vector<int8_t>& state) {
+  ForElementRanges(model, [&](int32_t from, int32_t to) {
+    for (int32_t e = from; e < to; ++e) {
+      if (state[size_t(e)] != kCopy) continue;
+      const int32_t first = FirstOfItsSet(model, topology, e, PositionSetOf(topology, model, e));
+      const int8_t firstState = state[size_t(first)];
+      const int turn = TurnAgainstFirst(topology, model.elements[e].cornerCount, e, first);
+      state[size_t(e)] = LeftOut(firstState) || turn == 0 ? 0 : int8_t(firstState ^ (turn < 0 ? 1 : 0));
+    }
+  });
+}
+
 }  // namespace
 
 int CheckMesh(const MeshModel& model, MeshCheckResult& result) {
@@ -282,65 +447,16 @@ int ElementsToOrient(const MeshModel& model, std::vector<int32_t>& flips) {
   try {
     MeshTopology topology;
     if (!topology.Build(model)) return ReportOutOfMemory();
-    // Per element: not reached yet, kept, or to be flipped.
-    constexpr int8_t kUnreached = -1;
-    std::vector<int8_t> flip(size_t(model.elementCount), kUnreached);
-    // Elements in the order the walks reach them: each walk's elements lie
-    // together.
+    std::vector<int8_t> state(size_t(model.elementCount), kUnreached);
+    MarkWhatTheCleanUpRemoves(model, topology, state);
     std::vector<int32_t> reached;
     reached.reserve(size_t(model.elementCount));
     for (int32_t start = 0; start < model.elementCount; ++start) {
-      if (flip[size_t(start)] != kUnreached) continue;
-      const size_t first = reached.size();
-      flip[size_t(start)] = 0;
-      reached.push_back(start);
-      // Closed: every side meets exactly one other side, and the walk found
-      // every pair of neighbours facing alike.
-      bool closed = true;
-      for (size_t i = first; i < reached.size(); ++i) {
-        const int32_t e = reached[i];
-        for (int32_t k = 0; k < model.elements[e].cornerCount; ++k) {
-          const MeshTopology::Side side = MeshTopology::SideOf(e, k);
-          const MeshTopology::EdgeSides edge = topology.SidesOnEdge(side);
-          const uint32_t sides = edge.along + edge.against;
-          if (sides == 0) continue;
-          const int32_t neighbour = MeshTopology::ElementOf(edge.other);
-          if (sides != 2 || neighbour == e) {
-            closed = false;
-            continue;
-          }
-          // Neighbours face alike when their sides run along the edge in opposite ways.
-          const int8_t wanted = int8_t(flip[size_t(e)] ^ (edge.along == 2 ? 1 : 0));
-          if (flip[size_t(neighbour)] == kUnreached) {
-            flip[size_t(neighbour)] = wanted;
-            reached.push_back(neighbour);
-          } else if (flip[size_t(neighbour)] != wanted) {
-            closed = false;  // no orientation suits every neighbour: the walk's stands
-          }
-        }
-      }
-      // A closed shell faces outward; an open one keeps its larger part as it was.
-      bool turnAll = false;
-      if (closed) {
-        const Point origin = OriginOf(model);
-        double volume = 0;
-        for (size_t i = first; i < reached.size(); ++i) {
-          const int32_t e = reached[i];
-          const double v = MeasureOf(model, model.elements[e], origin).volume;
-          volume += flip[size_t(e)] ? -v : v;
-        }
-        turnAll = volume < 0;
-      } else {
-        size_t flipped = 0;
-        for (size_t i = first; i < reached.size(); ++i) flipped += size_t(flip[size_t(reached[i])]);
-        turnAll = flipped * 2 > reached.size() - first;
-      }
-      if (turnAll) {
-        for (size_t i = first; i < reached.size(); ++i) flip[size_t(reached[i])] ^= 1;
-      }
+      if (state[size_t(start)] == kUnreached) OrientShell(model, topology, start, state, reached);
     }
+    FollowTheFirstOfEachSet(model, topology, state);
     for (int32_t e = 0; e < model.elementCount; ++e) {
-      if (flip[size_t(e)] == 1) flips.push_back(e);
+      if (state[size_t(e)] == 1) flips.push_back(e);
     }
   } catch (const std::bad_alloc&) {
     flips.clear();

@@ -67,8 +67,14 @@ int CheckMesh(const MeshModel& model, MeshCheckResult& result);
 // element across its edges of two sides decides each element's orientation; a
 // closed shell then faces outward (positive volume), an open one keeps the
 // orientation of its larger part. Where no consistent orientation exists (a
-// Moebius band, non-manifold edges) the walk's result stands. 0 on success,
-// 1 when memory ran out (after the message).
+// Moebius band, non-manifold edges) the walk's result stands.
+// The walk runs over the mesh as the clean-up leaves it: without degenerate
+// elements, and with each set of duplicates as its first element. Every other
+// duplicate then faces as its first does (one whose corners go round in
+// another order, or whose first is degenerate, stays as it is); degenerate
+// elements stay as they are. So orienting, then cleaning up, gives the mesh
+// that cleaning up, then orienting, gives. 0 on success, 1 when memory ran
+// out (after the message).
 int ElementsToOrient(const MeshModel& model, std::vector<int32_t>& flips);
 
 // The elements a clean-up removes: every degenerate element and every

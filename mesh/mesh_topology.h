@@ -51,8 +51,7 @@ class MeshTopology {
     Side first = 0;         // the first of all, in element order
     Side other = 0;         // with exactly two sides: the one that is not `side`
   };
-  EdgeSides SidesOnEdge(Side side) const { return VisitEdge(side, [](Side) {}); }
-  // The same, calling visit(other) for every side on the edge.
+  // Counts them, calling visit(other) for every side on the edge.
   template <typename Visit>
   EdgeSides VisitEdge(Side side, Visit&& visit) const {
     EdgeSides edge;
@@ -77,6 +76,13 @@ class MeshTopology {
       }
     }
     return edge;
+  }
+
+  // Calls visit(side) for every side that starts at `position`, in element
+  // order (sides whose two corners share a position are in no list).
+  template <typename Visit>
+  void VisitSidesFrom(uint32_t position, Visit&& visit) const {
+    for (uint32_t i = m_firstSide[position]; i < m_firstSide[position + 1]; ++i) visit(m_sides[i]);
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -184,6 +185,78 @@ TEST(MeshOrientation, LeavesEveryShellConsistentClosedOnesFacingOutward) {
       EXPECT_TRUE(again.empty()) << c.name;
     }
     FreeMesh(model);
+  }
+}
+
+// The clean-up as the program does it: the degenerate and duplicate elements
+// go, the others keep their order.
+void CleanUp(MeshModel& model) {
+  const std::vector<int32_t> removed = DegenerateAndDuplicateElements(Check(model));
+  size_t next = 0;
+  int32_t to = 0;
+  for (int32_t from = 0; from < model.elementCount; ++from) {
+    if (next < removed.size() && removed[next] == from) {
+      ++next;
+    } else {
+      model.elements[to++] = model.elements[from];
+    }
+  }
+  model.elementCount = to;
+}
+
+void Orient(MeshModel& model) {
+  std::vector<int32_t> flips;
+  EXPECT_EQ(ElementsToOrient(model, flips), 0);
+  for (int32_t e : flips) FlipCorners(model.elements[e]);
+}
+
+// Whether an element of the unit cube faces away from its middle.
+bool FacesOut(const MeshModel& cube, const MeshElement& element) {
+  const MeshNode& a = cube.nodes[element.indices[0]];
+  const Vector3 normal = FacetNormal(a, cube.nodes[element.indices[1]], cube.nodes[element.indices[2]]);
+  return normal.x * (a.x - 0.5) + normal.y * (a.y - 0.5) + normal.z * (a.z - 0.5) > 0;
+}
+
+// Cubes facing outward but for one element, turned, with copies on top of it
+// or a degenerate element along its edges: what the clean-up removes.
+const std::pair<std::string, MeshModel (*)()> kTurnedUnderWhatTheCleanUpRemoves[] = {
+    {"a facet and its copy both turned", [] { return FlippedElements(WithDuplicate(TriangleCube(), 5), {5, 12}); }},
+    {"a turned facet whose copy faces outward", [] { return FlippedElements(WithDuplicate(TriangleCube(), 5), {5}); }},
+    {"a turned facet with two copies, one turned",
+     [] { return FlippedElements(WithDuplicate(WithDuplicate(TriangleCube(), 5), 5), {5, 13}); }},
+    {"a quadrilateral and its copy from another corner, both turned",
+     [] { return FlippedElements(WithElement(QuadrilateralCube(), {7, 5, 1, 3}), {2, 6}); }},
+    // Facet 5 is 1 7 5; the quadrilateral's sides lie on its three edges.
+    {"a turned facet under a quadrilateral with two corners at one place",
+     [] { return FlippedElements(WithElement(TriangleCube(), {1, 7, 5, 1}), {5}); }},
+};
+
+TEST(MeshOrientation, OrientingThenCleaningUpIsCleaningUpThenOrienting) {
+  for (const auto& [name, make] : kTurnedUnderWhatTheCleanUpRemoves) {
+    MeshModel orientedFirst = make();
+    Orient(orientedFirst);
+    // Copies too, before the clean-up; degenerate elements face no way.
+    const std::vector<int32_t> degenerate = Check(orientedFirst).degenerate;
+    for (int32_t e = 0; e < orientedFirst.elementCount; ++e) {
+      if (std::binary_search(degenerate.begin(), degenerate.end(), e)) continue;
+      EXPECT_TRUE(FacesOut(orientedFirst, orientedFirst.elements[e])) << name << ", element " << e;
+    }
+    CleanUp(orientedFirst);
+    const MeshCheckResult r = Check(orientedFirst);
+    EXPECT_EQ(r.inconsistentEdges, 0) << name;
+    EXPECT_TRUE(r.Sound()) << name;
+    EXPECT_NEAR(r.volume, 1, 1e-12) << name;
+
+    MeshModel cleanedFirst = make();
+    CleanUp(cleanedFirst);
+    Orient(cleanedFirst);
+    ASSERT_EQ(orientedFirst.elementCount, cleanedFirst.elementCount) << name;
+    EXPECT_EQ(std::memcmp(orientedFirst.elements, cleanedFirst.elements,
+                          sizeof(MeshElement) * size_t(cleanedFirst.elementCount)),
+              0)
+        << name;
+    FreeMesh(orientedFirst);
+    FreeMesh(cleanedFirst);
   }
 }
 

@@ -86,6 +86,15 @@ inline MeshModel WithDuplicate(MeshModel model, int32_t element) {
   return result;
 }
 
+// One more element at the end, on the model's nodes.
+inline MeshModel WithElement(MeshModel model, const std::vector<int32_t>& corners) {
+  auto elements = check_meshes_detail::Elements(model);
+  elements.push_back(corners);
+  MeshModel result = MakeMesh(check_meshes_detail::Nodes(model), elements);
+  FreeMesh(model);
+  return result;
+}
+
 // A facet of three corners on one line, apart from the rest, at the end.
 inline MeshModel WithZeroAreaFacet(MeshModel model) {
   auto nodes = check_meshes_detail::Nodes(model);
