@@ -1,39 +1,59 @@
 // The `ketmo` command: starts the program, with the allocator settings it draws
 // with, in place of this small process. The program itself would have to start
 // twice to get them, loading every library twice; this launcher loads none.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/command_line_request.h"
 #include "platform/allocator_tuning.h"
-#include "platform/path_parts.h"
+#include "platform/program_location.h"
 
 namespace {
 
-// Beside the launcher in a build, in the private folder once installed.
-std::string ProgramPath() {
+std::string ReadSelfExe() {
   char self[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return {};
   self[length] = '\0';
-  const std::string folder = ketmo::SplitPath(self).directory;
-  for (const std::string& candidate : {folder + KETMO_PROGRAM_NAME, folder + KETMO_INSTALLED_PROGRAM}) {
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
+  return self;
+}
+
+bool CanExecute(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string Resolve(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : std::string();
+}
+
+// Beside the launcher in a build, in the private folder once installed.
+std::string ProgramPath(const char* argv0) {
+  const char* path = std::getenv("PATH");
+  ketmo::LauncherOrigin origin;
+  origin.selfExe = ReadSelfExe();
+  origin.argv0 = argv0 ? argv0 : "";
+  // With PATH unset execvp searches the system's default folders.
+  origin.searchPath = path ? path : "/bin:/usr/bin";
+  origin.canExecute = CanExecute;
+  origin.resolve = Resolve;
+  return ketmo::LocateProgram(origin, {KETMO_PROGRAM_NAME, KETMO_INSTALLED_PROGRAM, KETMO_INSTALLED_PROGRAM_PATH});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string program = ProgramPath();
+  const std::string program = ProgramPath(argv[0]);
   if (program.empty()) {
-    std::fprintf(stderr, "ketmo: the program %s is missing beside %s\n", KETMO_PROGRAM_NAME, argv[0]);
+    std::fprintf(stderr, "ketmo: the program %s is missing beside %s\n", KETMO_PROGRAM_NAME, argv[0] ? argv[0] : "ketmo");
     return 127;
   }
   // Reading and writing files alone is quicker without the settings; drawing

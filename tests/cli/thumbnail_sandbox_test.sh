@@ -7,10 +7,14 @@
 # an alpha channel and the mesh covering a sensible share of it; a file that
 # cannot be read must give a non-zero status and no PNG. (A sanitizer build's
 # ASAN_OPTIONS are passed in: the sandbox has no other environment.)
+# Exits 77 (skipped) only when bwrap cannot start a sandbox on this machine.
 # Usage: thumbnail_sandbox_test.sh BUILD_DIR MESH_FILE
 set -eu
 build="$1"
 mesh="$2"
+# shellcheck source=tests/support/bwrap_sandbox.sh
+. "$(dirname "$0")/../support/bwrap_sandbox.sh"
+skip_unless_bwrap_starts --proc /proc --dev /dev --tmpfs /tmp
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
