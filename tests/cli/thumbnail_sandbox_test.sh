@@ -5,7 +5,9 @@
 # /proc and a minimal /dev, no HOME, no display, no GPU device, the input at
 # /tmp/gnome-desktop-file-to-thumbnail.stl. The PNG must be SIZE x SIZE with
 # an alpha channel and the mesh covering a sensible share of it; a file that
-# cannot be read must give a non-zero status and no PNG. (A sanitizer build's
+# cannot be read must give a non-zero status and no PNG. A successful run
+# prints nothing and leaves nothing but the PNG (the temporary folder is the
+# output's). (A sanitizer build's
 # ASAN_OPTIONS are passed in: the sandbox has no other environment.)
 # Exits 77 (skipped) only when bwrap cannot start a sandbox on this machine.
 # Usage: thumbnail_sandbox_test.sh BUILD_DIR MESH_FILE
@@ -41,7 +43,7 @@ thumbnail() {
   bwrap "$@" --symlink usr/lib /lib --symlink usr/lib64 /lib64 --symlink usr/bin /bin \
     --ro-bind /etc/ld.so.cache /etc/ld.so.cache --proc /proc --dev /dev --tmpfs /tmp \
     --bind "$work/out" /tmp/out --ro-bind "$input" /tmp/gnome-desktop-file-to-thumbnail.stl \
-    --unshare-all --die-with-parent --clearenv --setenv PATH /usr/bin \
+    --unshare-all --die-with-parent --clearenv --setenv PATH /usr/bin --setenv TMPDIR /tmp/out \
     ${ASAN_OPTIONS:+--setenv ASAN_OPTIONS "$ASAN_OPTIONS"} \
     $command > "$work/run.log" 2>&1
 }
@@ -49,6 +51,10 @@ thumbnail() {
 thumbnail "$mesh" 256 || fail "the thumbnailer failed: $(cat "$work/run.log")"
 png="$work/out/thumb.png"
 [ -s "$png" ] || fail "no PNG written"
+# Nothing said and nothing left beside the picture, not even in the temporary
+# folder, which is the one the file manager takes the picture from.
+[ ! -s "$work/run.log" ] || fail "the thumbnailer printed: $(head -5 "$work/run.log")"
+[ "$(ls -A "$work/out")" = "thumb.png" ] || fail "left beside the thumbnail: $(ls -A "$work/out" | tr '\n' ' ')"
 [ "$(identify -format '%m %wx%h' "$png")" = "PNG 256x256" ] || fail "not a 256 x 256 PNG: $(identify "$png")"
 [ "$(identify -format '%[channels]' "$png")" = "srgba" ] || fail "no alpha channel: $(identify -format '%[channels]' "$png")"
 # The share of pixels the mesh covers (alpha above zero), in percent.
