@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -73,6 +74,38 @@ double ParseDoubleSlow(const char* text, size_t length) {
   return strtod_l(buffer, nullptr, CLocale());
 }
 
+// Seventeen significant digits tell every double apart.
+constexpr int kMostDecimals = 16;
+
+// "%.*e" with at least three exponent digits.
+char* FormatExp(char* out, double value, int decimals) {
+  char* end = std::to_chars(out, out + kMaxExpText, value, std::chars_format::scientific, decimals).ptr;
+  // to_chars writes at least two exponent digits; the files carry at least three.
+  char* e = static_cast<char*>(std::memchr(out, 'e', size_t(end - out)));
+  if (e && end - (e + 2) == 2) {
+    char* digits = e + 2;
+    digits[2] = digits[1];
+    digits[1] = digits[0];
+    digits[0] = '0';
+    ++end;
+  }
+  return end;
+}
+
+bool ReadsBackAs(const char* text, const char* end, double value) {
+  const double back = ParseDouble(text, size_t(end - text));
+  return std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value);
+}
+
+// The significant digits of the shortest text that reads back to the value.
+int ShortestDigits(double value) {
+  char text[kMaxExpText];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  int digits = 0;
+  for (const char* p = text; p < end && *p != 'e'; ++p) digits += IsDigit(*p);
+  return digits;
+}
+
 }  // namespace
 
 double ParseDouble(const char* text, size_t length) {
@@ -115,23 +148,23 @@ int32_t ParseInt(const char* text, size_t length) {
   return int32_t(value);
 }
 
-char* FormatExp6(char* out, double value) {
-  char* end = std::to_chars(out, out + kMaxExpText, value, std::chars_format::scientific, 6).ptr;
-  // to_chars writes at least two exponent digits; the files carry at least three.
-  char* e = static_cast<char*>(std::memchr(out, 'e', size_t(end - out)));
-  if (e && end - (e + 2) == 2) {
-    char* digits = e + 2;
-    digits[2] = digits[1];
-    digits[1] = digits[0];
-    digits[0] = '0';
-    ++end;
+char* FormatExp6(char* out, double value) { return FormatExp(out, value, 6); }
+
+char* FormatExpRoundTrip(char* out, double value) {
+  char* end = FormatExp6(out, value);
+  if (!std::isfinite(value) || ReadsBackAs(out, end, value)) return end;
+  // No text with fewer significant digits than the shortest form reads back,
+  // so the search starts there; a decimal more is needed only where that many
+  // digits, rounded to nearest, fall outside the value's reading interval.
+  for (int decimals = std::max(7, ShortestDigits(value) - 1);; ++decimals) {
+    end = FormatExp(out, value, decimals);
+    if (decimals >= kMostDecimals || ReadsBackAs(out, end, value)) return end;
   }
-  return end;
 }
 
-char* FormatExp6Width(char* out, double value, int width) {
+char* FormatExpRoundTripWidth(char* out, double value, int width) {
   char text[kMaxExpText];
-  const char* end = FormatExp6(text, value);
+  const char* end = FormatExpRoundTrip(text, value);
   const int length = int(end - text);
   for (int i = length; i < width; ++i) *out++ = ' ';
   std::memcpy(out, text, size_t(length));
