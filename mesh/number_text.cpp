@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -97,13 +98,30 @@ bool ReadsBackAs(const char* text, const char* end, double value) {
   return std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value);
 }
 
-// The significant digits of the shortest text that reads back to the value.
-int ShortestDigits(double value) {
-  char text[kMaxExpText];
-  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+// The significant digits of a text in to_chars' scientific form.
+int SignificantDigits(const char* text, const char* end) {
   int digits = 0;
   for (const char* p = text; p < end && *p != 'e'; ++p) digits += IsDigit(*p);
   return digits;
+}
+
+// A text in to_chars' scientific form with at most six decimals, written with
+// six decimals and three exponent digits.
+char* SixDecimals(char* out, const char* text, const char* end) {
+  const char* e = static_cast<const char*>(std::memchr(text, 'e', size_t(end - text)));
+  const char* p = text;
+  if (*p == '-') *out++ = *p++;
+  *out++ = *p++;
+  *out++ = '.';
+  if (*p == '.') ++p;
+  int decimals = 0;
+  for (; p < e; ++p, ++decimals) *out++ = *p;
+  for (; decimals < 6; ++decimals) *out++ = '0';
+  *out++ = 'e';
+  *out++ = e[1];
+  if (end - (e + 2) == 2) *out++ = '0';
+  for (p = e + 2; p < end; ++p) *out++ = *p;
+  return out;
 }
 
 }  // namespace
@@ -151,13 +169,22 @@ int32_t ParseInt(const char* text, size_t length) {
 char* FormatExp6(char* out, double value) { return FormatExp(out, value, 6); }
 
 char* FormatExpRoundTrip(char* out, double value) {
-  char* end = FormatExp6(out, value);
-  if (!std::isfinite(value) || ReadsBackAs(out, end, value)) return end;
-  // No text with fewer significant digits than the shortest form reads back,
-  // so the search starts there; a decimal more is needed only where that many
-  // digits, rounded to nearest, fall outside the value's reading interval.
-  for (int decimals = std::max(7, ShortestDigits(value) - 1);; ++decimals) {
-    end = FormatExp(out, value, decimals);
+  if (!std::isfinite(value)) return FormatExp6(out, value);
+  // The shortest text that reads back tells how many significant digits it
+  // takes: no text with fewer does.
+  char shortest[kMaxExpText];
+  const char* shortestEnd =
+      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+  const int digits = SignificantDigits(shortest, shortestEnd);
+  // A normal double lies within a part in 2^53 of its shortest text; with
+  // seven digits or fewer that text is also the value rounded to seven digits,
+  // which is what "%.6e" writes, and no reading back is needed. A denormal
+  // can lie farther from it.
+  if (digits <= 7 && (value == 0 || std::fabs(value) >= DBL_MIN)) return SixDecimals(out, shortest, shortestEnd);
+  // That many digits rounded to nearest read back unless they fall on the
+  // narrow side of a power of two's reading interval; then one more decimal.
+  for (int decimals = std::max(6, digits - 1);; ++decimals) {
+    char* end = FormatExp(out, value, decimals);
     if (decimals >= kMostDecimals || ReadsBackAs(out, end, value)) return end;
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -198,6 +199,9 @@ TEST(FormatExpRoundTrip, KeepsTheSixDecimalFormWhereExactAndAddsTheFewestDecimal
       {-DBL_MAX, "-1.7976931348623157e+308"},
       {DBL_MIN, "2.2250738585072014e-308"},
       {DBL_MIN / 3, "7.41691286169067e-309"},  // a denormal
+      // A power of two, whose shortest text (7.120236347223045e-307) is not
+      // its value rounded to those sixteen digits: one digit more.
+      {std::ldexp(1.0, -1017), "7.1202363472230444e-307"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RoundTrip(c.value), c.expected);
@@ -225,6 +229,9 @@ TEST(FormatExpRoundTrip, EveryDoubleAndFloatReadsBackIdenticalWithTheFewestDecim
     if (std::isfinite(single)) {
       ASSERT_TRUE(FewestExactDecimals(single));
     }
+
+    const double denormal = std::bit_cast<double>(bits & ((uint64_t{1} << 52) - 1));
+    ASSERT_TRUE(FewestExactDecimals(denormal));
 
     // A number as a file written with six decimals gives it back.
     const std::string sixDecimals = ReferenceExp6(std::ldexp(double(bits >> 11), int(random() % 200) - 100));
