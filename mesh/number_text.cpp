@@ -75,39 +75,14 @@ double ParseDoubleSlow(const char* text, size_t length) {
   return strtod_l(buffer, nullptr, CLocale());
 }
 
-// Seventeen significant digits tell every double apart.
-constexpr int kMostDecimals = 16;
-
-// "%.*e" with at least three exponent digits.
-char* FormatExp(char* out, double value, int decimals) {
-  char* end = std::to_chars(out, out + kMaxExpText, value, std::chars_format::scientific, decimals).ptr;
-  // to_chars writes at least two exponent digits; the files carry at least three.
-  char* e = static_cast<char*>(std::memchr(out, 'e', size_t(end - out)));
-  if (e && end - (e + 2) == 2) {
-    char* digits = e + 2;
-    digits[2] = digits[1];
-    digits[1] = digits[0];
-    digits[0] = '0';
-    ++end;
-  }
-  return end;
-}
-
 bool ReadsBackAs(const char* text, const char* end, double value) {
   const double back = ParseDouble(text, size_t(end - text));
   return std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value);
 }
 
-// The significant digits of a text in to_chars' scientific form.
-int SignificantDigits(const char* text, const char* end) {
-  int digits = 0;
-  for (const char* p = text; p < end && *p != 'e'; ++p) digits += IsDigit(*p);
-  return digits;
-}
-
-// A text in to_chars' scientific form with at most six decimals, written with
-// six decimals and three exponent digits.
-char* SixDecimals(char* out, const char* text, const char* end) {
+// A text in to_chars' scientific form ("-1.25e+03") in the files' form: at
+// least six decimals, at least three exponent digits ("-1.250000e+003").
+char* InFileForm(char* out, const char* text, const char* end) {
   const char* e = static_cast<const char*>(std::memchr(text, 'e', size_t(end - text)));
   const char* p = text;
   if (*p == '-') *out++ = *p++;
@@ -166,27 +141,35 @@ int32_t ParseInt(const char* text, size_t length) {
   return int32_t(value);
 }
 
-char* FormatExp6(char* out, double value) { return FormatExp(out, value, 6); }
+char* FormatExp6(char* out, double value) {
+  char* end = std::to_chars(out, out + kMaxExpText, value, std::chars_format::scientific, 6).ptr;
+  // to_chars writes at least two exponent digits; the files carry at least three.
+  char* e = static_cast<char*>(std::memchr(out, 'e', size_t(end - out)));
+  if (e && end - (e + 2) == 2) {
+    char* digits = e + 2;
+    digits[2] = digits[1];
+    digits[1] = digits[0];
+    digits[0] = '0';
+    ++end;
+  }
+  return end;
+}
 
 char* FormatExpRoundTrip(char* out, double value) {
   if (!std::isfinite(value)) return FormatExp6(out, value);
-  // The shortest text that reads back tells how many significant digits it
-  // takes: no text with fewer does.
+  // to_chars' shortest text reads back, has the fewest digits of any text that
+  // does, and of those the one nearest the value.
   char shortest[kMaxExpText];
   const char* shortestEnd =
       std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
-  const int digits = SignificantDigits(shortest, shortestEnd);
-  // A normal double lies within a part in 2^53 of its shortest text; with
-  // seven digits or fewer that text is also the value rounded to seven digits,
-  // which is what "%.6e" writes, and no reading back is needed. A denormal
-  // can lie farther from it.
-  if (digits <= 7 && (value == 0 || std::fabs(value) >= DBL_MIN)) return SixDecimals(out, shortest, shortestEnd);
-  // That many digits rounded to nearest read back unless they fall on the
-  // narrow side of a power of two's reading interval; then one more decimal.
-  for (int decimals = std::max(6, digits - 1);; ++decimals) {
-    char* end = FormatExp(out, value, decimals);
-    if (decimals >= kMostDecimals || ReadsBackAs(out, end, value)) return end;
+  // A normal double lies within a part in 2^53 of that text: where it has seven
+  // digits or fewer, it is also the value rounded to seven digits, the text
+  // "%.6e" writes. A denormal can lie farther from it, so "%.6e" is asked.
+  if (value != 0 && std::fabs(value) < DBL_MIN) {
+    char* end = FormatExp6(out, value);
+    if (ReadsBackAs(out, end, value)) return end;
   }
+  return InFileForm(out, shortest, shortestEnd);
 }
 
 char* FormatExpRoundTripWidth(char* out, double value, int width) {

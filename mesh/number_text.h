@@ -22,8 +22,8 @@ inline constexpr size_t kMaxExpText = 32;
 char* FormatExp6(char* out, double value);
 // The number as the mesh files carry it: FormatExp6's text where it reads back
 // (ParseDouble) to the identical double, otherwise the same form with the
-// fewest more decimals that do (at most 16, which always do). Infinity and NaN
-// as FormatExp6 writes them. At most kMaxExpText characters.
+// fewest decimals that do (at most 16), the digits nearest the value. Infinity
+// and NaN as FormatExp6 writes them. At most kMaxExpText characters.
 char* FormatExpRoundTrip(char* out, double value);
 // The same right-aligned in a field of `width` characters ("%15e"); a longer
 // number widens the field.

@@ -2,11 +2,13 @@
 #include <locale.h>
 
 #include <bit>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "mesh/number_text.h"
@@ -148,28 +150,42 @@ std::string RoundTrip(double value) {
   return std::string(out, FormatExpRoundTrip(out, value));
 }
 
-// The text is printf's form of the value with six or more decimals, reads back
-// to the identical double, and no fewer decimals would; a number whose six
-// decimal form reads back keeps exactly that form.
+// printf's "%.*e" rounded toward one side, exponent widened as above.
+std::string DirectedExp(double value, int decimals, int rounding) {
+  std::fesetround(rounding);
+  const std::string text = ReferenceExp(value, decimals);
+  std::fesetround(FE_TONEAREST);
+  return text;
+}
+
+bool ReadsBack(const std::string& text, double value) { return SameBits(ReferenceAtof(text), value); }
+
+// The text reads back to the identical double, in printf's exponent form with
+// six decimals where that reads back and otherwise with the fewest decimals
+// any text needs (neither neighbour of the value with fewer decimals reads
+// back), printf's digits where they read back.
 ::testing::AssertionResult FewestExactDecimals(double value) {
   const std::string text = RoundTrip(value);
-  const size_t point = text.find('.');
-  const size_t e = text.find('e');
-  if (point == std::string::npos || e == std::string::npos || e < point) {
-    return ::testing::AssertionFailure() << "'" << text << "' is not in the exponent form";
+  static const std::regex form("-?[0-9]\\.[0-9]{6,16}e[-+][0-9]{3}");
+  if (!std::regex_match(text, form)) {
+    return ::testing::AssertionFailure() << "'" << text << "' is not in the files' exponent form";
   }
-  const int decimals = int(e - point - 1);
-  if (decimals < 6 || text != ReferenceExp(value, decimals)) {
-    return ::testing::AssertionFailure() << "'" << text << "' is not printf's form with " << decimals << " decimals";
+  if (!ReadsBack(text, value)) return ::testing::AssertionFailure() << "'" << text << "' reads back as " << Parsed(text);
+  if (ReadsBack(ReferenceExp6(value), value) && text != ReferenceExp6(value)) {
+    return ::testing::AssertionFailure() << "'" << text << "' where '" << ReferenceExp6(value) << "' reads back";
   }
-  if (!SameBits(ReferenceAtof(text), value)) {
-    return ::testing::AssertionFailure() << "'" << text << "' reads back as " << Parsed(text);
-  }
+  const int decimals = int(text.find('e') - text.find('.') - 1);
   for (int fewer = 6; fewer < decimals; ++fewer) {
-    const std::string shorter = ReferenceExp(value, fewer);
-    if (SameBits(ReferenceAtof(shorter), value)) {
-      return ::testing::AssertionFailure() << "'" << text << "' where '" << shorter << "' reads back";
+    for (const int rounding : {FE_DOWNWARD, FE_UPWARD}) {
+      const std::string shorter = DirectedExp(value, fewer, rounding);
+      if (ReadsBack(shorter, value)) {
+        return ::testing::AssertionFailure() << "'" << text << "' where '" << shorter << "' reads back";
+      }
     }
+  }
+  const std::string nearest = ReferenceExp(value, decimals);
+  if (ReadsBack(nearest, value) && text != nearest) {
+    return ::testing::AssertionFailure() << "'" << text << "' where the nearest, '" << nearest << "', reads back";
   }
   return ::testing::AssertionSuccess();
 }
@@ -199,9 +215,10 @@ TEST(FormatExpRoundTrip, KeepsTheSixDecimalFormWhereExactAndAddsTheFewestDecimal
       {-DBL_MAX, "-1.7976931348623157e+308"},
       {DBL_MIN, "2.2250738585072014e-308"},
       {DBL_MIN / 3, "7.41691286169067e-309"},  // a denormal
-      // A power of two, whose shortest text (7.120236347223045e-307) is not
-      // its value rounded to those sixteen digits: one digit more.
-      {std::ldexp(1.0, -1017), "7.1202363472230444e-307"},
+      // A power of two: rounded to sixteen digits, 7.120236347223044e-307, it
+      // lies on the narrow side of its reading interval and reads back as its
+      // neighbour; the digit above reads back.
+      {std::ldexp(1.0, -1017), "7.120236347223045e-307"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RoundTrip(c.value), c.expected);
