@@ -2,6 +2,7 @@
 // readers in process, then loads each file as a whole process next to the
 // peer tools (runs interleaved A B A B, medians reported) and prints ratios.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/number_text.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
 #include "process_timer.h"
@@ -51,6 +53,20 @@ std::vector<int64_t> Sizes() {
 
 std::string Label(int64_t n) {
   return n % 1000000 == 0 ? std::to_string(n / 1000000) + "M" : std::to_string(n / 1000) + "K";
+}
+
+// The model's coordinates as a file written with seven significant digits gives
+// them back: the numbers most saves write, those that need no more digits.
+void RoundToSevenDigits(MeshModel& model) {
+  auto round = [](double& v) {
+    char text[ketmo::kMaxExpText];
+    v = ketmo::ParseDouble(text, size_t(ketmo::FormatExp6(text, v) - text));
+  };
+  for (int32_t i = 0; i < model.nodeCount; ++i) {
+    round(model.nodes[i].x);
+    round(model.nodes[i].y);
+    round(model.nodes[i].z);
+  }
 }
 
 struct MeshFiles {
@@ -131,6 +147,17 @@ int main(int argc, char** argv) {
                 FileMB(f.ascii) / stl);
     std::printf("| %s | WriteVrml | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.vrml), vrml,
                 FileMB(f.vrml) / vrml);
+    RoundToSevenDigits(model);
+    const std::string shortStl = dir + "/torus-" + Label(n) + "-7digits-ascii.stl";
+    const std::string shortVrml = dir + "/torus-" + Label(n) + "-7digits.wrl";
+    const double shortStlSeconds = Seconds([&] { WriteStlAscii(shortStl.c_str(), model); });
+    const double shortVrmlSeconds = Seconds([&] { WriteVrml(shortVrml.c_str(), model); });
+    std::printf("| %s, 7 digits | WriteStlAscii | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(shortStl),
+                shortStlSeconds, FileMB(shortStl) / shortStlSeconds);
+    std::printf("| %s, 7 digits | WriteVrml | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(shortVrml),
+                shortVrmlSeconds, FileMB(shortVrml) / shortVrmlSeconds);
+    unlink(shortStl.c_str());
+    unlink(shortVrml.c_str());
     std::fflush(stdout);
     FreeMesh(model);
     files.push_back(f);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -112,24 +114,23 @@ std::string ReadAndCheck(Reader read, bool stl, const uint8_t* data, size_t size
   return CompareModels(result, out.model, plainResult, plain.model);
 }
 
-bool SameToSevenDigits(double a, double b) {
-  char textA[kMaxExpText];
-  char textB[kMaxExpText];
-  const char* endA = FormatExp6(textA, a);
-  const char* endB = FormatExp6(textB, b);
-  return endA - textA == endB - textB && std::memcmp(textA, textB, size_t(endA - textA)) == 0;
+// The identical double; a NaN's payload is not in the text, its sign is.
+bool SameNumber(double read, double written) {
+  if (std::isnan(read) || std::isnan(written)) {
+    return std::isnan(read) && std::isnan(written) && std::signbit(read) == std::signbit(written);
+  }
+  return std::bit_cast<uint64_t>(read) == std::bit_cast<uint64_t>(written);
 }
 
 std::string CompareNode(const MeshNode& read, const MeshNode& written, int64_t position) {
-  if (SameToSevenDigits(read.x, written.x) && SameToSevenDigits(read.y, written.y) &&
-      SameToSevenDigits(read.z, written.z)) {
+  if (SameNumber(read.x, written.x) && SameNumber(read.y, written.y) && SameNumber(read.z, written.z)) {
     return "";
   }
   char text[3 * kMaxExpText + 200];
   char* out = text;
   out += std::snprintf(out, 100, "node %lld read back as ", static_cast<long long>(position));
   for (double v : {read.x, read.y, read.z, written.x, written.y, written.z}) {
-    out = FormatExp6(out, v);
+    out = FormatExpRoundTrip(out, v);
     *out++ = ' ';
   }
   *out = '\0';

@@ -33,8 +33,8 @@ std::string CheckStlReader(const uint8_t* data, size_t size);
 std::string CheckVrmlReader(const uint8_t* data, size_t size);
 
 // A mesh read from the input is written with WriteStlAscii and with WriteVrml
-// and read back: the same counts, corners and coordinates to seven significant
-// digits, unless a writer reports a failure.
+// and read back: the same counts, corners and identical coordinates, unless a
+// writer reports a failure.
 std::string CheckRoundTrip(const uint8_t* data, size_t size);
 
 }  // namespace ketmo::fuzz

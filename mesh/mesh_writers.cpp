@@ -9,7 +9,7 @@
 
 namespace {
 
-using ketmo::FormatExp6;
+using ketmo::FormatExpRoundTrip;
 
 // Collects formatted text and hands it to the file in large blocks.
 class TextSink {
@@ -49,11 +49,11 @@ char* Put(char* out, const char* text) {
 }
 
 char* PutXyz(char* out, double x, double y, double z) {
-  out = FormatExp6(out, x);
+  out = FormatExpRoundTrip(out, x);
   *out++ = ' ';
-  out = FormatExp6(out, y);
+  out = FormatExpRoundTrip(out, y);
   *out++ = ' ';
-  out = FormatExp6(out, z);
+  out = FormatExpRoundTrip(out, z);
   return Put(out, "\r\n");
 }
 
@@ -106,11 +106,11 @@ int WriteVrmlText(const char* path, const MeshModel& model) {
     const MeshNode& node = model.nodes[i];
     char* out = sink.Reserve();
     out = Put(out, "        ");
-    out = ketmo::FormatExp6Width(out, node.x, 15);
+    out = ketmo::FormatExpRoundTripWidth(out, node.x, 15);
     *out++ = ' ';
-    out = ketmo::FormatExp6Width(out, node.y, 15);
+    out = ketmo::FormatExpRoundTripWidth(out, node.y, 15);
     *out++ = ' ';
-    out = ketmo::FormatExp6Width(out, node.z, 15);
+    out = ketmo::FormatExpRoundTripWidth(out, node.z, 15);
     sink.Commit(Put(out, "\r\n"));
   }
   sink.Append("      ]\r\n    }\r\n    coordIndex [\r\n");

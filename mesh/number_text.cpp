@@ -4,6 +4,8 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -73,6 +75,30 @@ double ParseDoubleSlow(const char* text, size_t length) {
   return strtod_l(buffer, nullptr, CLocale());
 }
 
+bool ReadsBackAs(const char* text, const char* end, double value) {
+  const double back = ParseDouble(text, size_t(end - text));
+  return std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value);
+}
+
+// A text in to_chars' scientific form ("-1.25e+03") in the files' form: at
+// least six decimals, at least three exponent digits ("-1.250000e+003").
+char* InFileForm(char* out, const char* text, const char* end) {
+  const char* e = static_cast<const char*>(std::memchr(text, 'e', size_t(end - text)));
+  const char* p = text;
+  if (*p == '-') *out++ = *p++;
+  *out++ = *p++;
+  *out++ = '.';
+  if (*p == '.') ++p;
+  int decimals = 0;
+  for (; p < e; ++p, ++decimals) *out++ = *p;
+  for (; decimals < 6; ++decimals) *out++ = '0';
+  *out++ = 'e';
+  *out++ = e[1];
+  if (end - (e + 2) == 2) *out++ = '0';
+  for (p = e + 2; p < end; ++p) *out++ = *p;
+  return out;
+}
+
 }  // namespace
 
 double ParseDouble(const char* text, size_t length) {
@@ -129,9 +155,26 @@ char* FormatExp6(char* out, double value) {
   return end;
 }
 
-char* FormatExp6Width(char* out, double value, int width) {
+char* FormatExpRoundTrip(char* out, double value) {
+  if (!std::isfinite(value)) return FormatExp6(out, value);
+  // to_chars' shortest text reads back, has the fewest digits of any text that
+  // does, and of those the one nearest the value.
+  char shortest[kMaxExpText];
+  const char* shortestEnd =
+      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+  // A normal double lies within a part in 2^53 of that text: where it has seven
+  // digits or fewer, it is also the value rounded to seven digits, the text
+  // "%.6e" writes. A denormal can lie farther from it, so "%.6e" is asked.
+  if (value != 0 && std::fabs(value) < DBL_MIN) {
+    char* end = FormatExp6(out, value);
+    if (ReadsBackAs(out, end, value)) return end;
+  }
+  return InFileForm(out, shortest, shortestEnd);
+}
+
+char* FormatExpRoundTripWidth(char* out, double value, int width) {
   char text[kMaxExpText];
-  const char* end = FormatExp6(text, value);
+  const char* end = FormatExpRoundTrip(text, value);
   const int length = int(end - text);
   for (int i = length; i < width; ++i) *out++ = ' ';
   std::memcpy(out, text, size_t(length));

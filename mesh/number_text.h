@@ -20,8 +20,14 @@ int32_t ParseInt(const char* text, size_t length);
 // Writes at most kMaxExpText characters, returns the end.
 inline constexpr size_t kMaxExpText = 32;
 char* FormatExp6(char* out, double value);
-// The same right-aligned in a field of `width` characters ("%15e").
-char* FormatExp6Width(char* out, double value, int width);
+// The number as the mesh files carry it: FormatExp6's text where it reads back
+// (ParseDouble) to the identical double, otherwise the same form with the
+// fewest decimals that do (at most 16), the digits nearest the value. Infinity
+// and NaN as FormatExp6 writes them. At most kMaxExpText characters.
+char* FormatExpRoundTrip(char* out, double value);
+// The same right-aligned in a field of `width` characters ("%15e"); a longer
+// number widens the field.
+char* FormatExpRoundTripWidth(char* out, double value, int width);
 // "%8d": a decimal integer right-aligned in a field of 8 characters.
 char* FormatInt8(char* out, int32_t value);
 

@@ -70,8 +70,10 @@ class CommandLineTest : public ::testing::Test {
 namespace {
 
 TEST_F(CommandLineTest, ConvertsToVrmlAndBackKeepingCountsAndCoordinates) {
-  MeshModel original = MakeMesh({{0.1234567, -2.345678e-3, 1e5}, {3.333333, 4.5, -6.25}, {7.125, 8.0625, 9.5}, {1, 2, 3}},
-                            {{0, 1, 2}, {0, 2, 3}});
+  // The last node's numbers need more than seven significant digits.
+  MeshModel original = MakeMesh(
+      {{0.1234567, -2.345678e-3, 1e5}, {3.333333, 4.5, -6.25}, {7.125, 8.0625, 9.5}, {1000.0005, 1.0 / 3, double(0.1f)}},
+      {{0, 1, 2}, {0, 2, 3}});
   const std::string stl = folder.File("in.stl"), wrl = folder.File("mid.WRL"), back = folder.File("back.stl");
   ASSERT_EQ(WriteStlAscii(stl.c_str(), original), 0);
   const Outcome run = Ketmo({"--convert", stl, wrl, wrl, back});
@@ -82,10 +84,11 @@ TEST_F(CommandLineTest, ConvertsToVrmlAndBackKeepingCountsAndCoordinates) {
   ASSERT_EQ(ReadStl(back.c_str(), last), 0);
   ASSERT_EQ(last.nodeCount, first.nodeCount);
   ASSERT_EQ(last.elementCount, first.elementCount);
-  for (int32_t i = 0; i < first.nodeCount; ++i) {
+  ASSERT_EQ(last.nodeCount, 3 * original.elementCount);
+  for (int32_t i = 0; i < last.nodeCount; ++i) {
+    const MeshNode& corner = original.nodes[original.elements[i / 3].indices[i % 3]];
     for (auto coordinate : {&MeshNode::x, &MeshNode::y, &MeshNode::z}) {
-      const double a = first.nodes[i].*coordinate, b = last.nodes[i].*coordinate;
-      EXPECT_NEAR(a, b, std::abs(a) * 5e-7 + 1e-12) << i;
+      EXPECT_EQ(last.nodes[i].*coordinate, corner.*coordinate) << i;
     }
   }
   FreeMesh(original);

@@ -2,15 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "mesh/mesh_check.h"
 #include "mesh/mesh_writers.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
 #include "mesh_test_support.h"
 #include "support/file_size_limit.h"
+#include "support/mesh_fixtures.h"
 #include "support/without_privileges.h"
 
 namespace {
@@ -70,7 +71,7 @@ const char kSmallVrml[] =
     "          1.000000e+000   0.000000e+000   0.000000e+000\r\n"
     "          1.000000e+000   1.000000e+000   0.000000e+000\r\n"
     "          0.000000e+000   1.000000e+000   0.000000e+000\r\n"
-    "         -1.000000e-003   1.234568e+004   1.000000e-007\r\n"
+    "         -1.000000e-003  1.2345678e+004   1.000000e-007\r\n"  // 1.234568e+004 would read back as 12345.68
     "      ]\r\n"
     "    }\r\n"
     "    coordIndex [\r\n"
@@ -117,7 +118,7 @@ TEST_F(MeshWritersTest, ReadersReadTheOutputBack) {
   for (int i = 0; i < 5; ++i) {
     const MeshNode& a = m_small.model.nodes[i];
     const MeshNode& b = back.model.nodes[i];
-    for (auto [x, y] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.z, b.z}}) EXPECT_NEAR(x, y, std::fabs(x) * 5e-7);
+    for (auto [x, y] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.z, b.z}}) EXPECT_EQ(x, y);
   }
   ASSERT_EQ(back.model.elementCount, 2);
   for (int e = 0; e < 2; ++e) {
@@ -132,6 +133,53 @@ TEST_F(MeshWritersTest, ReadersReadTheOutputBack) {
   ASSERT_EQ(facets.model.elementCount, 3);  // the quadrilateral became two facets
   EXPECT_EQ(facets.model.nodes[7].x, 1.0);  // second facet, corner c1 of the quadrilateral
   EXPECT_EQ(facets.model.nodes[8].y, 1.0);  // third facet runs c0, c2, c3
+}
+
+// A closed tetrahedron 0.0005 across at x = 1000, its corners as a binary STL
+// holds them: with seven significant digits two of its corners would merge.
+MeshModel SmallTetrahedronFarOut() {
+  const double x = 1000.0f;
+  const double d = 0.0005f;
+  return MakeMesh({{x, 0, 0}, {double(1000.0005f), 0, 0}, {x, d, 0}, {x, 0, d}},
+                  {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
+}
+
+TEST_F(MeshWritersTest, ASmallPartFarFromTheOriginComesBackIdenticalAndClosed) {
+  ScopedModel part{SmallTetrahedronFarOut()};
+  const MeshModel& model = part.model;
+  const std::string stl = m_dir.File("part.stl");
+  const std::string wrl = m_dir.File("part.wrl");
+  ASSERT_EQ(WriteStlAscii(stl.c_str(), model), 0);
+  ASSERT_EQ(WriteVrml(wrl.c_str(), model), 0);
+  ScopedModel fromStl;
+  ScopedModel fromVrml;
+  ASSERT_EQ(ReadStl(stl.c_str(), fromStl.model), 0);
+  ASSERT_EQ(ReadVrml(wrl.c_str(), fromVrml.model), 0);
+
+  // The STL file holds each facet's corners, the VRML file the nodes.
+  ASSERT_EQ(fromStl.model.nodeCount, 3 * model.elementCount);
+  ASSERT_EQ(fromVrml.model.nodeCount, model.nodeCount);
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    for (int c = 0; c < 3; ++c) {
+      const MeshNode& written = model.nodes[model.elements[e].indices[c]];
+      const MeshNode& read = fromStl.model.nodes[3 * e + c];
+      EXPECT_TRUE(read.x == written.x && read.y == written.y && read.z == written.z) << "facet " << e << " corner " << c;
+    }
+  }
+  for (int32_t i = 0; i < model.nodeCount; ++i) {
+    const MeshNode& written = model.nodes[i];
+    const MeshNode& read = fromVrml.model.nodes[i];
+    EXPECT_TRUE(read.x == written.x && read.y == written.y && read.z == written.z) << "node " << i;
+  }
+
+  for (const MeshModel* back : {&fromStl.model, &fromVrml.model}) {
+    MeshCheckResult check;
+    ASSERT_EQ(CheckMesh(*back, check), 0);
+    EXPECT_EQ(check.positions, 4);
+    EXPECT_EQ(check.degenerateElements, 0);
+    EXPECT_TRUE(check.closed);
+    EXPECT_TRUE(check.Sound());
+  }
 }
 
 TEST_F(MeshWritersTest, ReplacesTheWholeOldContent) {

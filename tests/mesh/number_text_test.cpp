@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <bit>
+#include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "mesh/number_text.h"
@@ -12,7 +16,8 @@
 namespace {
 
 using ketmo::FormatExp6;
-using ketmo::FormatExp6Width;
+using ketmo::FormatExpRoundTrip;
+using ketmo::FormatExpRoundTripWidth;
 using ketmo::FormatInt8;
 using ketmo::ParseDouble;
 using ketmo::ParseInt;
@@ -106,15 +111,17 @@ std::string Exp6(double value) {
   return std::string(out, FormatExp6(out, value));
 }
 
-// printf's "%.6e" with the exponent widened to three digits.
-std::string ReferenceExp6(double value) {
+// printf's "%.*e" with the exponent widened to three digits.
+std::string ReferenceExp(double value, int decimals) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.6e", value);
+  std::snprintf(text, sizeof text, "%.*e", decimals, value);
   std::string s(text);
   const size_t e = s.find('e');
   if (e != std::string::npos && s.size() - (e + 2) == 2) s.insert(e + 2, "0");
   return s;
 }
+
+std::string ReferenceExp6(double value) { return ReferenceExp(value, 6); }
 
 TEST(FormatExp6, WritesSignAndThreeExponentDigits) {
   const struct {
@@ -138,10 +145,125 @@ TEST(FormatExp6, WritesSignAndThreeExponentDigits) {
   }
 }
 
-TEST(FormatExp6Width, RightAlignsInFifteenColumns) {
+std::string RoundTrip(double value) {
+  char out[ketmo::kMaxExpText];
+  return std::string(out, FormatExpRoundTrip(out, value));
+}
+
+// printf's "%.*e" rounded toward one side, exponent widened as above.
+std::string DirectedExp(double value, int decimals, int rounding) {
+  std::fesetround(rounding);
+  const std::string text = ReferenceExp(value, decimals);
+  std::fesetround(FE_TONEAREST);
+  return text;
+}
+
+bool ReadsBack(const std::string& text, double value) { return SameBits(ReferenceAtof(text), value); }
+
+// The text reads back to the identical double, in printf's exponent form with
+// six decimals where that reads back and otherwise with the fewest decimals
+// any text needs (neither neighbour of the value with fewer decimals reads
+// back), printf's digits where they read back.
+::testing::AssertionResult FewestExactDecimals(double value) {
+  const std::string text = RoundTrip(value);
+  static const std::regex form("-?[0-9]\\.[0-9]{6,16}e[-+][0-9]{3}");
+  if (!std::regex_match(text, form)) {
+    return ::testing::AssertionFailure() << "'" << text << "' is not in the files' exponent form";
+  }
+  if (!ReadsBack(text, value)) return ::testing::AssertionFailure() << "'" << text << "' reads back as " << Parsed(text);
+  if (ReadsBack(ReferenceExp6(value), value) && text != ReferenceExp6(value)) {
+    return ::testing::AssertionFailure() << "'" << text << "' where '" << ReferenceExp6(value) << "' reads back";
+  }
+  const int decimals = int(text.find('e') - text.find('.') - 1);
+  for (int fewer = 6; fewer < decimals; ++fewer) {
+    for (const int rounding : {FE_DOWNWARD, FE_UPWARD}) {
+      const std::string shorter = DirectedExp(value, fewer, rounding);
+      if (ReadsBack(shorter, value)) {
+        return ::testing::AssertionFailure() << "'" << text << "' where '" << shorter << "' reads back";
+      }
+    }
+  }
+  const std::string nearest = ReferenceExp(value, decimals);
+  if (ReadsBack(nearest, value) && text != nearest) {
+    return ::testing::AssertionFailure() << "'" << text << "' where the nearest, '" << nearest << "', reads back";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(FormatExpRoundTrip, KeepsTheSixDecimalFormWhereExactAndAddsTheFewestDecimalsElsewhere) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {
+      // Exact with six decimals: as they always were.
+      {1.0, "1.000000e+000"},
+      {-0.001, "-1.000000e-003"},
+      {0.0, "0.000000e+000"},
+      {-0.0, "-0.000000e+000"},
+      {1e23, "1.000000e+023"},
+      {5e-324, "4.940656e-324"},  // the smallest denormal
+      {2.5e-310, "2.500000e-310"},
+      // Lost with six decimals.
+      {1000.0005, "1.0000005e+003"},
+      {12345.678, "1.2345678e+004"},
+      {123456789.0, "1.23456789e+008"},
+      {double(0.1f), "1.0000000149011612e-001"},
+      {double(1000.0005f), "1.00000048828125e+003"},  // as a binary STL holds it
+      {double(-12.345678f), "-1.2345678329467773e+001"},
+      {1.0 / 3.0, "3.333333333333333e-001"},
+      {DBL_MAX, "1.7976931348623157e+308"},
+      {-DBL_MAX, "-1.7976931348623157e+308"},
+      {DBL_MIN, "2.2250738585072014e-308"},
+      {DBL_MIN / 3, "7.41691286169067e-309"},  // a denormal
+      // A power of two: rounded to sixteen digits, 7.120236347223044e-307, it
+      // lies on the narrow side of its reading interval and reads back as its
+      // neighbour; the digit above reads back.
+      {std::ldexp(1.0, -1017), "7.120236347223045e-307"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundTrip(c.value), c.expected);
+    EXPECT_TRUE(FewestExactDecimals(c.value));
+  }
+  // No number to read back: written as before, and the call returns.
+  EXPECT_EQ(RoundTrip(INFINITY), "inf");
+  EXPECT_EQ(RoundTrip(-INFINITY), "-inf");
+  EXPECT_EQ(RoundTrip(std::nan("")), Exp6(std::nan("")));
+}
+
+TEST(FormatExpRoundTrip, EveryDoubleAndFloatReadsBackIdenticalWithTheFewestDecimals) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 30000; ++i) {
+    double value;
+    const uint64_t bits = random();
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) {
+      ASSERT_TRUE(FewestExactDecimals(value));
+    }
+
+    float single;
+    const uint32_t singleBits = uint32_t(random());
+    std::memcpy(&single, &singleBits, sizeof single);
+    if (std::isfinite(single)) {
+      ASSERT_TRUE(FewestExactDecimals(single));
+    }
+
+    const double denormal = std::bit_cast<double>(bits & ((uint64_t{1} << 52) - 1));
+    ASSERT_TRUE(FewestExactDecimals(denormal));
+
+    // A number as a file written with six decimals gives it back.
+    const std::string sixDecimals = ReferenceExp6(std::ldexp(double(bits >> 11), int(random() % 200) - 100));
+    ASSERT_TRUE(FewestExactDecimals(ReferenceAtof(sixDecimals)));
+    ASSERT_EQ(RoundTrip(ReferenceAtof(sixDecimals)), sixDecimals);
+  }
+}
+
+TEST(FormatExpRoundTripWidth, RightAlignsInFifteenColumnsAndWidensForLongerNumbers) {
   char out[64];
-  EXPECT_EQ(std::string(out, FormatExp6Width(out, 1.0, 15)), "  1.000000e+000");
-  EXPECT_EQ(std::string(out, FormatExp6Width(out, -2.5, 15)), " -2.500000e+000");
+  EXPECT_EQ(std::string(out, FormatExpRoundTripWidth(out, 1.0, 15)), "  1.000000e+000");
+  EXPECT_EQ(std::string(out, FormatExpRoundTripWidth(out, -2.5, 15)), " -2.500000e+000");
+  EXPECT_EQ(std::string(out, FormatExpRoundTripWidth(out, 1000.0005, 15)), " 1.0000005e+003");
+  EXPECT_EQ(std::string(out, FormatExpRoundTripWidth(out, -1000.0005, 15)), "-1.0000005e+003");
+  EXPECT_EQ(std::string(out, FormatExpRoundTripWidth(out, double(0.1f), 15)), "1.0000000149011612e-001");
 }
 
 TEST(FormatInt8, RightAlignsInEightColumns) {
