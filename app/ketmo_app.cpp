@@ -9,18 +9,22 @@
 #include <QTranslator>
 #include <QMdiArea>
 #include <QPointer>
-#include <QTimer>
+#include <chrono>
 
 #include "app/about_dialog.h"
 #include "app/child_frame.h"
 #include "app/ketmo_doc.h"
 #include "app/main_frame.h"
+#include "app/once_on_screen.h"
 #include "mesh/mesh_model.h"
 #include "platform/desktop_services.h"
 #include "res/commands.h"
 #include "view/ketmo_view.h"
 
 namespace {
+
+// How long the files wait for a main window whose exposure is never reported.
+constexpr std::chrono::milliseconds kOnScreenWaitLimit{3000};
 
 void ShowOutOfMemoryMessage(const char* text) {
   // Raised while a file is read: the box is shown with the normal pointer.
@@ -98,7 +102,9 @@ bool CKetmoApp::InitInstance(const std::vector<std::string>& files) {
 
   m_mainFrame->show();
   if (!opening.empty()) {
-    QTimer::singleShot(0, m_mainFrame.get(), [this, opening] { LoadCommandLineFiles(opening); });
+    // A file that cannot be read is reported in a modal box, over a window
+    // that is already on screen with its title bar.
+    RunOnceOnScreen(*m_mainFrame, kOnScreenWaitLimit, [this, opening] { LoadCommandLineFiles(opening); });
   }
   return true;
 }

@@ -1,9 +1,10 @@
 // The parts of the desktop's file dialog that make it work as a Japanese
-// single-file dialog: names typed as typed, sizes and dates in Japanese, and
-// columns wide enough to read.
+// single-file dialog: names typed as typed, types, sizes and dates in
+// Japanese, and columns wide enough to read.
 #include "platform/file_dialog_parts.h"
 
 #include <QEvent>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -16,6 +17,8 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "res/strings.h"
+
 namespace ketmo {
 
 namespace {
@@ -25,8 +28,27 @@ constexpr int kNameColumn = 0;
 constexpr int kSizeColumn = 1;
 constexpr int kDateColumn = 3;
 
+// Types named as a Japanese desktop names them, like the rest of the
+// interface: QFileSystemModel takes them from the MIME database, in English.
+// The model asks here both to show them and to sort by them, from its thread
+// that reads the folders.
+class JapaneseFileTypes : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& file) const override {
+    if (file.isDir()) return QString::fromUtf8(text::kFolderType);
+    // From the last dot on, as every path of the program is split.
+    const QString ending = file.suffix();
+    if (ending.isEmpty()) return QString::fromUtf8(text::kPlainFileType);
+    for (const text::NamedFileType& named : text::kNamedFileTypes) {
+      if (ending.compare(QLatin1String(named.ending), Qt::CaseInsensitive) == 0) return QString::fromUtf8(named.type);
+    }
+    return QString::fromUtf8(text::kFileTypeFormat).arg(ending.toUpper());
+  }
+};
+
 // Sizes and dates written as a Japanese desktop writes them, like the rest of
-// the interface: QFileSystemModel writes them in the system's language.
+// the interface: QFileSystemModel writes them in the system's language, and
+// QLocale's Japanese sizes mixed "KiB" with "バイト".
 class JapaneseFileDetails : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
@@ -37,13 +59,24 @@ class JapaneseFileDetails : public QIdentityProxyModel {
       const QModelIndex file = mapToSource(index);
       if (index.column() == kDateColumn) return m_japanese.toString(files->lastModified(file), QLocale::ShortFormat);
       // Folders show no size.
-      if (index.column() == kSizeColumn && !files->isDir(file)) return m_japanese.formattedDataSize(files->size(file));
+      if (index.column() == kSizeColumn && !files->isDir(file)) return Kilobytes(files->size(file));
     }
     return QIdentityProxyModel::data(index, role);
   }
 
+  // Kept here rather than in the dialog: the proxy goes after the dialog's
+  // model, whose reading thread asks for types to its end.
+  JapaneseFileTypes& Types() { return m_types; }
+
  private:
+  // Every size in one unit: whole kilobytes, rounded up, with digit grouping.
+  QString Kilobytes(qint64 bytes) const {
+    const qint64 kilobytes = bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+    return QString::fromUtf8(text::kKilobytesFormat).arg(m_japanese.toString(kilobytes));
+  }
+
   const QLocale m_japanese{QLocale::Japanese, QLocale::Japan};
+  JapaneseFileTypes m_types;
 };
 
 // Widens the detail view's columns to the texts they show, and the dialog to
@@ -140,8 +173,10 @@ void OneFileDialog::accept() {
 
 void ShowFileDetailsInJapanese(QFileDialog& dialog) {
   // The fit reads the folders through the model behind the proxy.
-  dialog.setProxyModel(new JapaneseFileDetails(&dialog));
-  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) new DetailColumnsFit(dialog, *details);
+  auto* details = new JapaneseFileDetails(&dialog);
+  dialog.setProxyModel(details);
+  dialog.setIconProvider(&details->Types());
+  if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) new DetailColumnsFit(dialog, *view);
 }
 
 }  // namespace ketmo

@@ -24,9 +24,10 @@ class OneFileDialog : public QFileDialog {
   QString m_typedPath;
 };
 
-// Shows the dialog's sizes and dates as a Japanese desktop writes them, in
-// columns wide enough for them (QFileSystemModel writes them in the system's
-// language, and at the dialog's own first size they were cut in the middle).
+// Shows the dialog's types, sizes and dates as a Japanese desktop writes
+// them, in columns wide enough for them (QFileSystemModel writes them in the
+// system's language, and at the dialog's own first size they were cut in the
+// middle).
 void ShowFileDetailsInJapanese(QFileDialog& dialog);
 
 }  // namespace ketmo

@@ -61,4 +61,18 @@ inline constexpr const char kStlFilterPattern[] = "*.stl";
 inline constexpr const char kVrmlFilterName[] = "VRML (*.wrl)";
 inline constexpr const char kVrmlFilterPattern[] = "*.wrl";
 
+// The file dialogs' detail view: the type of a folder; of a file, by its
+// ending (%1: the ending in capitals) unless the ending has a name of its own
+// below; of a file without an ending. Sizes in whole kilobytes, rounded up
+// (%1: the count with digit grouping).
+inline constexpr const char kFolderType[] = "ﾌｧｲﾙ ﾌｫﾙﾀﾞｰ";
+inline constexpr const char kFileTypeFormat[] = "%1 ﾌｧｲﾙ";
+inline constexpr const char kPlainFileType[] = "ﾌｧｲﾙ";
+struct NamedFileType {
+  const char* ending;  // in small letters, without the dot
+  const char* type;
+};
+inline constexpr NamedFileType kNamedFileTypes[] = {{"stl", "STL ﾌｧｲﾙ"}, {"wrl", "VRML ﾌｧｲﾙ"}};
+inline constexpr const char kKilobytesFormat[] = "%1 KB";
+
 }  // namespace ketmo::text

@@ -19,6 +19,9 @@
 #include <QTreeView>
 #include <deque>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <utility>
 
 #include "platform/real_desktop.h"
 #include "support/temp_dir.h"
@@ -204,8 +207,65 @@ TEST(RealFileDialog, ShowsSizesAndDatesInJapaneseInColumnsWideEnoughForThem) {
     desktop.RunFileDialog(nullptr, request);
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(whole) << "a name, size, type or date is cut";
-    EXPECT_EQ(size.toStdString(), "484 バイト");
+    EXPECT_EQ(size.toStdString(), "1 KB");
     EXPECT_EQ(date.toStdString(), "2026/12/15 23:31");
+  }
+}
+
+// Every size in whole kilobytes, rounded up, with digit grouping; types named
+// in Japanese by the program itself (the desktop's own names were English).
+TEST(RealFileDialog, NamesTypesAndWritesSizesAsAJapaneseDesktopDoes) {
+  constexpr qint64 kFolder = -1;
+  struct Case {
+    std::string name;
+    qint64 bytes;
+    std::string size;
+    std::string type;
+  };
+  const Case cases[] = {
+      {"models.v2", kFolder, "", "ﾌｧｲﾙ ﾌｫﾙﾀﾞｰ"},
+      {"empty.stl", 0, "0 KB", "STL ﾌｧｲﾙ"},
+      {"pawn.wrl", 484, "1 KB", "VRML ﾌｧｲﾙ"},
+      {"points.xyz", 1024, "1 KB", "XYZ ﾌｧｲﾙ"},
+      {"README", 1025, "2 KB", "ﾌｧｲﾙ"},
+      {"scan.WRL", 5 * 1024 * 1024, "5,120 KB", "VRML ﾌｧｲﾙ"},
+  };
+  TempDir folder;
+  for (const Case& c : cases) {
+    if (c.bytes == kFolder) {
+      ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder.File(c.name))));
+    } else {
+      folder.Write(c.name, std::string(size_t(c.bytes), 's'));
+    }
+  }
+  ketmo::FileDialogRequest everyFile = OpenDataRequest();
+  everyFile.filters = {{"every file", "*"}};
+  ketmo::RealDesktop desktop;
+
+  std::map<std::string, std::pair<std::string, std::string>> shown;  // name: size, type
+  bool whole = false;
+  ModalScript script({[&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(QString::fromStdString(folder.Path()));
+    ASSERT_TRUE(ShowsRows(dialog, int(std::size(cases))));
+    QTreeView* view = DetailView(dialog);
+    whole = QTest::qWaitFor([&] { return EveryCellShowsWhole(view); });
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+      const auto text = [&](int column) { return view->model()->index(row, column, root).data().toString().toStdString(); };
+      shown[text(0)] = {text(1), text(2)};
+    }
+    dialog->reject();
+  }});
+  desktop.RunFileDialog(nullptr, everyFile);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(whole) << "a name, size, type or date is cut";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(shown.count(c.name), 1u);
+    EXPECT_EQ(shown[c.name].first, c.size);
+    EXPECT_EQ(shown[c.name].second, c.type);
   }
 }
 

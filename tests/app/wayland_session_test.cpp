@@ -4,11 +4,16 @@
 // compositor shows is read back with its own screenshot client.
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "app_fixture.h"
 #include "res/commands.h"
@@ -57,7 +62,67 @@ QImage CompositorScreenshot(const TempDir& folder, const QString& keepAs) {
     QFile::remove(QString(keep) + "/" + keepAs);
     QFile::copy(path, QString(keep) + "/" + keepAs);
   }
-  return Rgb(QImage(path));
+  const QImage screen = Rgb(QImage(path));
+  // The next picture is then the only one.
+  QFile::remove(path);
+  return screen;
+}
+
+// The window's frames pass through OpenGL on their way to the compositor,
+// which moves a colour by a step or two.
+bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+// Where the window's content stands in the compositor's output: the place
+// that shows the window's own picture of the row `row` best, if any does.
+std::optional<QPoint> ContentOrigin(const QImage& screen, const QImage& own, int row) {
+  const QRgb* wanted = reinterpret_cast<const QRgb*>(own.constScanLine(row));
+  const int width = own.width();
+  // A few pixels may differ more (the text's smoothing): anything more is another place.
+  int fewest = width / 50 + 1;
+  std::optional<QPoint> found;
+  for (int y = row; y < screen.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+    for (int x = 0; x + width <= screen.width(); ++x) {
+      int differing = 0;
+      for (int i = 0; i < width && differing < fewest; ++i) differing += Near(line[x + i], wanted[i]) ? 0 : 1;
+      if (differing >= fewest) continue;
+      fewest = differing;
+      found = QPoint(x, y - row);
+    }
+  }
+  return found;
+}
+
+// The share of the pixels in `area` that have the colour most of them have, and that colour.
+std::pair<double, QRgb> CommonColour(const QImage& screen, const QRect& area) {
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[screen.pixel(x, y)];
+  }
+  std::pair<int, QRgb> most{0, 0};
+  for (const auto& [colour, count] : counts) most = std::max(most, std::pair{count, colour});
+  return {double(most.first) / (area.width() * area.height()), most.second};
+}
+
+// Whether the output shows the toolkit's decoration around the window's
+// content at `origin`: a title bar as high as the window's top frame margin,
+// one colour but for its title and buttons, and the same colour down both
+// sides. Desktop shown there instead has the wallpaper's pattern.
+bool ShowsTitleBar(const QImage& screen, const QWindow& window, QPoint origin) {
+  const QMargins margins = window.frameMargins();
+  const QRect content(origin, window.size());
+  const QRect frame = content.marginsAdded(margins);
+  if (margins.top() < 10 || margins.left() < 1 || margins.right() < 1 || !screen.rect().contains(frame)) return false;
+  const auto [titleShare, titleColour] =
+      CommonColour(screen, QRect(frame.left(), frame.top(), frame.width(), margins.top()));
+  const auto [leftShare, leftColour] =
+      CommonColour(screen, QRect(frame.left(), content.top(), margins.left(), content.height()));
+  const auto [rightShare, rightColour] =
+      CommonColour(screen, QRect(content.right() + 1, content.top(), margins.right(), content.height()));
+  return titleShare > 0.7 && leftShare > 0.95 && rightShare > 0.95 && leftColour == titleColour &&
+         rightColour == titleColour;
 }
 
 }  // namespace
@@ -71,8 +136,9 @@ class WaylandSessionTest : public AppTest {
   // The main window with the pawn on the command line, its mesh drawn.
   CKetmoView* StartWithPawn() {
     Start({QString(KETMO_SAMPLES_DIR "/pawn.wrl")});
+    // Read once the window is on screen.
     CKetmoView* view = ActiveView();
-    EXPECT_GT(view->m_model.elementCount, 0);
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->m_model.elementCount > 0; }));
     return view;
   }
   static QColor Middle(CKetmoView* view) {
@@ -93,10 +159,39 @@ TEST_F(WaylandSessionTest, TheFileOnTheCommandLineIsDrawnAndShownByTheCompositor
   const QImage picture = view->grabFramebuffer();
   EXPECT_EQ(picture.pixelColor(3, picture.height() - 3), QColor(Qt::white));
 
-  // What the user sees: the compositor's output holds the mesh.
-  const QImage screen = CompositorScreenshot(folder, "drawn.png");
+  // What the user sees: the compositor's output holds the mesh, once the
+  // window's frames that follow the read have reached it.
+  QImage screen;
+  for (int shot = 0; shot < 20 && FacePixels(screen) <= 2000; ++shot) screen = CompositorScreenshot(folder, "drawn.png");
   ASSERT_FALSE(screen.isNull());
   EXPECT_GT(FacePixels(screen), 2000);
+}
+
+// A file on the command line that cannot be read is reported in a modal box:
+// by then the main window is on screen with its title bar (the first frame
+// the toolkit drew for it had none, and a box shown then kept it so).
+TEST_F(WaylandSessionTest, AStartUpReadErrorIsShownOverAWindowWithItsTitleBar) {
+  const std::string broken = folder.Write("broken.stl", "solid x\nfacet normal 0 0 1\n");
+  bool exposed = false;
+  QImage screen;
+  QImage own;
+  int menuRow = 0;
+  desktop.onMessage = [&](const std::string&) {
+    exposed = Frame()->windowHandle()->isExposed();
+    own = Rgb(Frame()->grab().toImage());
+    menuRow = Frame()->menuBar()->geometry().center().y();
+    screen = CompositorScreenshot(folder, "start-up-read-error.png");
+  };
+  app = std::make_unique<CKetmoApp>();
+  ASSERT_TRUE(app->InitInstance(std::vector<std::string>{broken}));
+  QTRY_COMPARE(desktop.MessageTexts(), std::vector<std::string>{"ﾌｧｲﾙを読み込むことが出来ませんでした"});
+  EXPECT_TRUE(exposed);
+  ASSERT_FALSE(screen.isNull());
+  // Where the menu bar is, the title bar should stand right above.
+  const std::optional<QPoint> origin = ContentOrigin(screen, own, menuRow);
+  ASSERT_TRUE(origin) << "the window's menu bar is not in the compositor's output";
+  EXPECT_TRUE(ShowsTitleBar(screen, *Frame()->windowHandle(), *origin))
+      << "content at " << origin->x() << "," << origin->y();
 }
 
 TEST_F(WaylandSessionTest, AToolbarModeChangeRedrawsTheView) {
