@@ -19,8 +19,7 @@
 #include "image/image_writers.h"
 #include "image/raster_image.h"
 #include "mesh/mesh_writers.h"
-#include "mesh/stl_reader.h"
-#include "mesh/vrml_reader.h"
+#include "mesh/mesh_formats.h"
 #include "platform/headless_gl.h"
 #include "platform/path_parts.h"
 #include "platform/same_file.h"
@@ -33,11 +32,9 @@ namespace {
 
 bool g_ranOutOfMemory = false;
 
-bool IsVrmlName(const std::string& path) { return HasExtension(path, {".wrl"}); }
-
 // Why a file the reader refused cannot be read: what the file system says
 // of it, else what the reader made of its contents.
-std::string WhyUnreadable(const std::string& path, VrmlFault vrmlFault) {
+std::string WhyUnreadable(const std::string& path, const MeshFormat* format, const MeshReadReport& report) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
   if (S_ISDIR(status.st_mode)) return "it is a folder";
@@ -46,8 +43,8 @@ std::string WhyUnreadable(const std::string& path, VrmlFault vrmlFault) {
   if (fd < 0) return std::strerror(errno);
   close(fd);
   if (g_ranOutOfMemory) return "not enough memory for its mesh";
-  if (!IsVrmlName(path)) return "not an ASCII or binary STL file that Ketmo reads";
-  return vrmlFault == VrmlFault::kNoMesh ? "holds no mesh" : "not a VRML 2.0 file that Ketmo reads";
+  if (!report.problem.empty()) return report.problem;
+  return format ? format->unreadable : "not a mesh file that Ketmo reads";
 }
 
 // Why a file could not be written, given errno right after the failure:
@@ -79,20 +76,34 @@ void TurnForThumbnail(CKetmoView& view) {
 
 }  // namespace
 
-bool ReadMeshReporting(const std::string& path, MeshModel& model) {
+bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport* report) {
   g_ranOutOfMemory = false;
   const MeshMessageHandler previous = SetOutOfMemoryHandler([](const char*) { g_ranOutOfMemory = true; });
-  VrmlFault vrmlFault = VrmlFault::kNone;
-  const int result =
-      IsVrmlName(path) ? ReadVrml(path.c_str(), model, nullptr, &vrmlFault) : ReadStl(path.c_str(), model);
+  MeshReadReport own;
+  if (!report) report = &own;
+  const MeshFormat* format = nullptr;
+  const int result = ReadMeshFile(path.c_str(), model, nullptr, report, &format);
   SetOutOfMemoryHandler(previous);
   if (result == 0) return true;
   FreeMesh(model);
-  std::fprintf(stderr, "ketmo: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path, vrmlFault).c_str());
+  std::fprintf(stderr, "ketmo: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path, format, *report).c_str());
   return false;
 }
 
 namespace {
+
+// The endings --convert writes: ".stl, .wrl or .obj".
+std::string WritableEndings() {
+  std::vector<std::string> endings;
+  for (const MeshFormat& format : MeshFormats()) {
+    if (format.write) endings.emplace_back(format.endings.front());
+  }
+  std::string text;
+  for (size_t i = 0; i < endings.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == endings.size() ? " or " : ", ") + endings[i];
+  }
+  return text;
+}
 
 int ReportUnwritable(const std::string& path, int error) {
   std::fprintf(stderr, "ketmo: cannot write %s: %s\n", path.c_str(), WhyUnwritable(path, error).c_str());
@@ -119,7 +130,10 @@ int ReportUsage(const std::string& message) {
 
 int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs) {
   for (const auto& [in, out] : pairs) {
-    if (!HasExtension(out, {".stl", ".wrl"})) return ReportUsage("cannot write " + out + ": the name must end in .stl or .wrl");
+    const MeshFormat* format = FormatOfName(out);
+    if (!format || !format->write) {
+      return ReportUsage("cannot write " + out + ": the name must end in " + WritableEndings());
+    }
   }
   int status = kExitSuccess;
   for (const auto& [in, out] : pairs) {
@@ -129,7 +143,7 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs)
       continue;
     }
     errno = 0;
-    const int written = HasExtension(out, {".stl"}) ? WriteStlAscii(out.c_str(), model) : WriteVrml(out.c_str(), model);
+    const int written = FormatOfName(out)->write(out.c_str(), model);
     if (written != 0) {
       ReportUnwritable(out, errno);
       if (status == kExitSuccess) status = kExitUnwritable;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mesh/mesh_model.h"
+#include "mesh/read_report.h"
 
 namespace ketmo {
 
@@ -15,9 +16,10 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitUnwritable = 3;
 inline constexpr int kExitDefects = 4;  // --check: the mesh was read and has a defect
 
-// Reads by the rules of Open (VRML for a ".wrl" name, STL for any other);
-// when it cannot, says why on standard error.
-bool ReadMeshReporting(const std::string& path, MeshModel& model);
+// Reads by the rules of Open (the format the name's ending names, else the
+// one the content shows); when it cannot, says why on standard error.
+// `report`, when given, receives what the reader says of the file.
+bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport* report = nullptr);
 
 // When writing `output` would write over `input` (the same file by any name),
 // says so on standard error and gives the usage status; else success.

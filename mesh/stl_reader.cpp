@@ -309,6 +309,10 @@ int ReadStlBinary(const char* path, MeshModel& model) {
 int ReadStl(const char* path, MeshModel& model, ReadObserver* observer) {
   const ReadOnlyFile file(path, observer);
   if (!file.IsOpen()) return file.FailureResult();
+  return ReadStl(file, model, observer);
+}
+
+int ReadStl(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer) {
   // Two passes over the file either way: the text pass, then the text file's
   // second pass or the binary read.
   ProgressMeter meter(observer, 2 * file.Size());

@@ -9,5 +9,10 @@
 // kReadCancelled when the observer stopped the read (the model is then empty).
 
 int ReadStl(const char* path, MeshModel& model, ReadObserver* observer = nullptr);
+// The same from a file already open (a stream already read into memory).
+namespace ketmo {
+class ReadOnlyFile;
+}
+int ReadStl(const ketmo::ReadOnlyFile& file, MeshModel& model, ReadObserver* observer);
 int ReadStlAscii(const char* path, MeshModel& model);
 int ReadStlBinary(const char* path, MeshModel& model);

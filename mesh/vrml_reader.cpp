@@ -9,6 +9,7 @@
 #include "mesh/memory_guard.h"
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
+#include "mesh/polygon_faces.h"
 #include "mesh/read_observer.h"
 #include "mesh/read_only_file.h"
 #include "mesh/split_line.h"
@@ -42,16 +43,31 @@ LineInfo Inspect(const char* text, size_t length) {
 }
 
 bool GivesNode(int splitResult) { return splitResult >= 2; }
-bool GivesElement(int splitResult) { return splitResult == 3 || splitResult == 4; }
+
+// The corners of a face line: three or four counted tokens as they stand (a
+// -1 among them is an index like any other, and fails the read); of five or
+// more, those before the first -1, the face's end (a line holds up to ten
+// corners of a face). Fewer than three give no element.
+int FaceCorners(int splitResult, const ketmo::TokenSpan* fields) {
+  if (splitResult == 3 || splitResult == 4) return splitResult;
+  if (splitResult < 5) return 0;
+  int corners = 0;
+  while (corners < splitResult && ketmo::ParseInt(fields[corners].text, fields[corners].length) != -1) ++corners;
+  // Without its end among the tokens taken, the face may go on past them.
+  if (corners == splitResult && splitResult >= kVrmlSplitMaximum) return 0;
+  return corners < 3 ? 0 : corners;
+}
 
 struct Counts {
   int64_t blockLines[kBlockStates] = {0, 0, 0};  // lines inside point and face blocks
   int64_t nodes = 0;                             // point lines that give a node
-  int64_t elements = 0;                          // face lines that give an element
+  int64_t elements = 0;                          // elements of the face lines
+  int64_t moreThanLines = 0;                     // elements beyond one per face line, of larger faces
 };
 
-// One line of the walk: what it adds, and the state after it.
-int Step(int state, const LineInfo& info, int splitResult, Counts& counts) {
+// One line of the walk: what it adds, and the state after it. `corners` is
+// the line's FaceCorners.
+int Step(int state, const LineInfo& info, int splitResult, int corners, Counts& counts) {
   if (state == kOutside) {
     if (info.opensPoints) return kPointBlock;
     if (info.opensFaces) return kFaceBlock;
@@ -59,7 +75,11 @@ int Step(int state, const LineInfo& info, int splitResult, Counts& counts) {
   }
   ++counts.blockLines[state];
   if (state == kPointBlock && GivesNode(splitResult)) ++counts.nodes;
-  if (state == kFaceBlock && GivesElement(splitResult)) ++counts.elements;
+  if (state == kFaceBlock) {
+    const int64_t elements = ketmo::ElementsOfFace(corners);
+    counts.elements += elements;
+    if (elements > 1) counts.moreThanLines += elements - 1;
+  }
   return info.closes ? kOutside : state;
 }
 
@@ -80,13 +100,14 @@ ChunkSummary SummarizeChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t 
   size_t length;
   while (reader.Next(text, length)) {
     const LineInfo info = Inspect(text, length);
-    int splitResult = -1;
+    int splitResult = -1, corners = 0;
     for (int s = 0; s < kBlockStates; ++s) {
       int& state = summary.exitState[s];
       if (state != kOutside && splitResult < 0) {
         splitResult = ketmo::SplitLineSpans(text, length, fields, kVrmlSplitMaximum);
+        corners = FaceCorners(splitResult, fields);
       }
-      state = Step(state, info, splitResult, summary.counts[s]);
+      state = Step(state, info, splitResult, corners, summary.counts[s]);
     }
   }
   summary.endedByMark = reader.EndedByMark();
@@ -106,8 +127,16 @@ struct ChunkPlan {
 
 enum class StoreResult { kStored, kBadIndex, kChanged };
 
+// A face of five or more corners, cut into triangles once every node is
+// stored (the cut needs their positions; another chunk may hold them).
+struct LargeFace {
+  int64_t firstElement;
+  int32_t count;
+  int32_t corners[kVrmlSplitMaximum];
+};
+
 StoreResult StoreChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop, const ChunkPlan& plan,
-                       int32_t nodeCount, MeshModel& model) {
+                       int32_t nodeCount, MeshModel& model, std::vector<LargeFace>& largeFaces) {
   TextLineReader reader(fd, kVrmlPieceLimit);
   reader.ExpectFileSize(fileSize);
   reader.SetRange(begin, stop);
@@ -132,17 +161,27 @@ StoreResult StoreChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop,
       model.nodes[node++] = {ketmo::ParseDouble(fields[0].text, fields[0].length),
                              ketmo::ParseDouble(fields[1].text, fields[1].length),
                              ketmo::ParseDouble(fields[2].text, fields[2].length)};
-    } else if (state == kFaceBlock && GivesElement(r)) {
-      if (element >= elementEnd) return StoreResult::kChanged;
-      MeshElement& stored = model.elements[element++];
-      stored.cornerCount = r;
-      for (int c = 0; c < r; ++c) {
-        const int32_t index = ketmo::ParseInt(fields[c].text, fields[c].length);
+    } else if (state == kFaceBlock && FaceCorners(r, fields) >= 3) {
+      const int corners = FaceCorners(r, fields);
+      const int64_t elements = ketmo::ElementsOfFace(corners);
+      if (element + elements > elementEnd) return StoreResult::kChanged;
+      int32_t indices[kVrmlSplitMaximum];
+      for (int c = 0; c < corners; ++c) {
+        indices[c] = ketmo::ParseInt(fields[c].text, fields[c].length);
         // An index outside the node array, the -1 terminator taken as a fourth
         // corner among them, would be followed by every user of the model.
-        if (index < 0 || index >= nodeCount) badIndex = true;
-        stored.indices[c] = index;
+        if (indices[c] < 0 || indices[c] >= nodeCount) badIndex = true;
       }
+      if (corners <= 4) {
+        MeshElement& stored = model.elements[element];
+        stored.cornerCount = corners;
+        for (int c = 0; c < corners; ++c) stored.indices[c] = indices[c];
+      } else {
+        LargeFace face{element, corners, {}};
+        std::copy(indices, indices + corners, face.corners);
+        largeFaces.push_back(face);
+      }
+      element += elements;
     }
     if (info.closes) state = kOutside;
   }
@@ -196,6 +235,7 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
     for (int s = 0; s < kBlockStates; ++s) total.blockLines[s] += counts.blockLines[s];
     total.nodes += counts.nodes;
     total.elements += counts.elements;
+    total.moreThanLines += counts.moreThanLines;
     state = summary.exitState[state];
     if (summary.endedByMark) break;
   }
@@ -207,17 +247,20 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
     fault = VrmlFault::kNoMesh;
     return 1;
   }
-  if (total.blockLines[kPointBlock] > INT32_MAX || total.blockLines[kFaceBlock] > INT32_MAX) return 1;
+  // Room for every line of a block, and for the triangles of larger faces beyond one a line.
+  const int64_t elementCapacity = total.blockLines[kFaceBlock] + total.moreThanLines;
+  if (total.blockLines[kPointBlock] > INT32_MAX || elementCapacity > INT32_MAX) return 1;
 
-  if (AllocateMesh(model, int32_t(total.blockLines[kPointBlock]), int32_t(total.blockLines[kFaceBlock])) != 0) {
+  if (AllocateMesh(model, int32_t(total.blockLines[kPointBlock]), int32_t(elementCapacity)) != 0) {
     return Fail(model);
   }
   const int32_t nodeCount = int32_t(total.nodes);
   std::atomic<bool> ok{true};
+  std::vector<std::vector<LargeFace>> largeFaces(chunks);
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (!plans[i].used || !ok || meter.Stopped()) return;
-    const StoreResult stored =
-        StoreChunk(file.Descriptor(), file.Size(), starts[i], starts[i + 1], plans[i], nodeCount, model);
+    const StoreResult stored = StoreChunk(file.Descriptor(), file.Size(), starts[i], starts[i + 1], plans[i],
+                                          nodeCount, model, largeFaces[i]);
     if (stored != StoreResult::kStored) ok = false;
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
@@ -226,6 +269,11 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
     return kReadCancelled;
   }
   if (!ok) return Fail(model);
+  for (const std::vector<LargeFace>& faces : largeFaces) {
+    for (const LargeFace& face : faces) {
+      ketmo::WriteFaceElements(model.nodes, face.corners, face.count, model.elements + face.firstElement);
+    }
+  }
 
   model.nodeCount = nodeCount;
   model.elementCount = int32_t(total.elements);
@@ -241,6 +289,13 @@ int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer, VrmlFau
   *fault = VrmlFault::kMalformed;
   const ketmo::ReadOnlyFile file(path, observer);
   if (!file.IsOpen()) return file.FailureResult();
+  return ReadVrml(file, model, observer, fault);
+}
+
+int ReadVrml(const ketmo::ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, VrmlFault* fault) {
+  VrmlFault found = VrmlFault::kMalformed;
+  if (!fault) fault = &found;
+  *fault = VrmlFault::kMalformed;
   ketmo::ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
   return ketmo::ReadWithinMemory(model, [&] { return ReadVrmlFile(file, model, meter, *fault); });
 }

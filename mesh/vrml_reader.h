@@ -13,3 +13,8 @@
 // kReadCancelled when the observer stopped the read, with the model empty.
 enum class VrmlFault { kNone, kNotVrml, kNoMesh, kMalformed };
 int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer = nullptr, VrmlFault* fault = nullptr);
+// The same from a file already open (a stream already read into memory).
+namespace ketmo {
+class ReadOnlyFile;
+}
+int ReadVrml(const ketmo::ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, VrmlFault* fault);

@@ -1,36 +1,17 @@
 #include "view/mesh_file_read.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <utility>
 
-#include "mesh/stl_reader.h"
-#include "mesh/vrml_reader.h"
-#include "platform/path_parts.h"
+#include "mesh/mesh_formats.h"
 
 namespace ketmo {
 
-namespace {
-
-// A pipe, a FIFO or a device: what a shell's <(zcat part.stl.gz) names. Its
-// name has no ending to tell the format by; as on the command line, it is STL.
-bool IsStream(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
-}
-
-}  // namespace
-
 MeshFileRead::MeshFileRead(std::string path, std::optional<BufferWish> arrays)
     : m_path(std::move(path)), m_wish(arrays) {
-  if (HasExtension(m_path, {".stl"}) || (!HasExtension(m_path, {".wrl"}) && IsStream(m_path))) {
-    m_read = std::make_unique<BackgroundRead>(
-        [this](ReadObserver* observer) { return PrepareArrays(ReadStl(m_path.c_str(), m_mesh, observer)); });
-  } else if (HasExtension(m_path, {".wrl"})) {
-    m_read = std::make_unique<BackgroundRead>(
-        [this](ReadObserver* observer) { return PrepareArrays(ReadVrml(m_path.c_str(), m_mesh, observer)); });
-  }
+  m_read = std::make_unique<BackgroundRead>([this](ReadObserver* observer) {
+    return PrepareArrays(ReadMeshFile(m_path.c_str(), m_mesh, observer));
+  });
 }
 
 int MeshFileRead::PrepareArrays(int readResult) {

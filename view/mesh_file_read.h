@@ -12,7 +12,8 @@ namespace ketmo {
 
 // A mesh file read on a worker thread from the moment it is made (see
 // BackgroundRead), into a mesh of its own; a view takes the mesh over once the
-// read is finished. A file of no type the program reads fails at once. With a
+// read is finished. The format is the one the name's ending names, else the
+// one the content shows. With a
 // wish, the worker also fills the arrays of the buffers that wish names once
 // the mesh is read, so that the view need not.
 class MeshFileRead {

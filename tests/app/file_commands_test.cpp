@@ -19,7 +19,7 @@ constexpr char kLoadFailed[] = "ﾌｧｲﾙを読み込むことが出来ませ
 
 }  // namespace
 
-TEST_F(AppTest, OpenShowsTheOpenDialogAndReadsByExtensionIgnoringCase) {
+TEST_F(AppTest, OpenShowsTheOpenDialogAndReadsByExtensionIgnoringCaseElseByContent) {
   Start();
   struct Case {
     std::string name;
@@ -28,7 +28,8 @@ TEST_F(AppTest, OpenShowsTheOpenDialogAndReadsByExtensionIgnoringCase) {
   };
   const Case cases[] = {
       {"upper.STL", false, 2}, {"mixed.Wrl", true, 1},    {"plain.stl", false, 2},
-      {"noextension", false, 0}, {"backup.stl.bak", false, 0}, {"vrml-named.stl", true, 0},
+      // A name that names no format is read by what it holds; an ending that names one is believed.
+      {"noextension", false, 2}, {"backup.wrl.bak", true, 1}, {"vrml-named.stl", true, 0},
   };
   for (const Case& c : cases) {
     app->OnFileNew();

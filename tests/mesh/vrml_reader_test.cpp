@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/mesh_check.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/vrml_reader.h"
 #include "mesh_test_support.h"
@@ -75,7 +76,10 @@ TEST_F(VrmlReaderTest, BlockAndLineVariants) {
       {"keywords in any case", "POINT [\n1 2 3\n]\nCOORDINDEX [\n0 0 0 -1\n]\n", 1, {{{0, 0, 0}}}},
       {"commas as separators", "point [\n1,2,3,\n4, 5, 6\n]\ncoordIndex [\n0,1,0,-1\n1, 0, 1, -1\n]\n", 2,
        {{{0, 1, 0}}, {{1, 0, 1}}}},
-      {"five counted tokens give nothing", "point [\n1 2 3\n]\ncoordIndex [\n0 0 0 0 -1,\n0 0 0 0 -1 7 8\n]\n", 1, {}},
+      {"a -1 after four corners ends the face", "point [\n1 2 3\n]\ncoordIndex [\n0 0 0 0 -1,\n0 0 0 0 -1 7 8\n]\n", 1,
+       {{{0, 0, 0, 0}}, {{0, 0, 0, 0}}}},
+      {"a face of more corners than a line holds is skipped", "point [\n1 2 3\n]\ncoordIndex [\n0 0 0 0 0 0 0 0 0 0 0 0 -1\n]\n",
+       1, {}},
       {"a point line needs two separated tokens", "point [\n1 2\n1 2 \n]\n", 1, {}},
       {"a bracket ending a point line does not close", "point [\n1 2 3]\n4 5 6\n]\n", 2, {}},
       {"an empty block", "point [\n]\ncoordIndex [\n]\n", 0, {}},
@@ -139,6 +143,31 @@ TEST_F(VrmlReaderTest, OnlyAFileWithTheHeaderAndABlockReads) {
     EXPECT_EQ(fault, c.fault) << c.name;
     EXPECT_EQ(model().nodeCount, c.result == 0 ? 1 : 0) << c.name;
   }
+}
+
+TEST_F(VrmlReaderTest, FacesOfFiveOrMoreCornersBecomeTrianglesThatCloseTheShape) {
+  // A pentagonal prism: two pentagons (one of them concave) and five quadrilaterals.
+  std::string text = "point [\n";
+  const double outline[5][2] = {{0, 0}, {4, 0}, {4, 3}, {2, 1}, {0, 3}};
+  for (double z : {0.0, 2.0}) {
+    for (const auto& p : outline) text += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(z) + "\n";
+  }
+  text += "]\ncoordIndex [\n4, 3, 2, 1, 0, -1,\n5 6 7 8 9 -1\n";
+  for (int i = 0; i < 5; ++i) {
+    const int j = (i + 1) % 5;
+    text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(j + 5) + " " + std::to_string(i + 5) + " -1\n";
+  }
+  text += "]\n";
+  ASSERT_EQ(Read(text), 0);
+  EXPECT_EQ(model().nodeCount, 10);
+  EXPECT_EQ(model().elementCount, 3 + 3 + 5);
+  MeshCheckResult check;
+  ASSERT_EQ(CheckMesh(model(), check), 0);
+  EXPECT_EQ(check.openEdges, 0);
+  EXPECT_EQ(check.inconsistentEdges, 0);
+  EXPECT_TRUE(check.closed);
+  // The concave pentagon's area is the outline's: 4 x 3 less the notch of 4.
+  EXPECT_NEAR(check.volume, (12.0 - 4.0) * 2.0, 1e-9);
 }
 
 TEST_F(VrmlReaderTest, EveryTruncationReadsCleanly) {

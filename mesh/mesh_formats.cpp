@@ -1,0 +1,105 @@
+#include "mesh/mesh_formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "mesh/mesh_writers.h"
+#include "mesh/read_only_file.h"
+#include "mesh/stl_reader.h"
+#include "mesh/vrml_reader.h"
+
+namespace ketmo {
+
+namespace {
+
+// The bytes of a header after an optional UTF-8 byte-order mark.
+bool BeginsWith(const char* start, size_t length, const char* header) {
+  if (length >= 3 && std::memcmp(start, "\xEF\xBB\xBF", 3) == 0) {
+    start += 3;
+    length -= 3;
+  }
+  const size_t size = std::strlen(header);
+  return length >= size && std::memcmp(start, header, size) == 0;
+}
+
+int ReadStlFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport*) {
+  return ReadStl(file, model, observer);
+}
+
+int ReadVrmlFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  VrmlFault fault = VrmlFault::kNone;
+  const int result = ReadVrml(file, model, observer, &fault);
+  if (result == 1 && fault == VrmlFault::kNoMesh && report) report->problem = "holds no mesh";
+  return result;
+}
+
+bool IsVrml(const char* start, size_t length) { return BeginsWith(start, length, "#VRML V2.0"); }
+
+int WriteStlFormat(const char* path, const MeshModel& model) { return WriteStlAscii(path, model); }
+int WriteVrmlFormat(const char* path, const MeshModel& model) { return WriteVrml(path, model); }
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// The number of bytes the recognisers look at.
+constexpr size_t kStartBytes = 64;
+
+}  // namespace
+
+const std::vector<MeshFormat>& MeshFormats() {
+  static const std::vector<MeshFormat> formats = {
+      {"STL", {".stl"}, "model/stl", "not an ASCII or binary STL file that Ketmo reads", &ReadStlFormat,
+       &WriteStlFormat, nullptr},
+      {"VRML", {".wrl"}, "model/vrml", "not a VRML 2.0 file that Ketmo reads", &ReadVrmlFormat, &WriteVrmlFormat,
+       &IsVrml},
+  };
+  return formats;
+}
+
+const MeshFormat* FormatOfName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
+  const std::string ending = LowerCase(path.substr(dot));
+  for (const MeshFormat& format : MeshFormats()) {
+    for (const char* candidate : format.endings) {
+      if (ending == candidate) return &format;
+    }
+  }
+  return nullptr;
+}
+
+const MeshFormat& FormatOfContent(const char* start, size_t length) {
+  const MeshFormat* fallback = nullptr;
+  for (const MeshFormat& format : MeshFormats()) {
+    if (!format.recognise) {
+      fallback = &format;
+    } else if (format.recognise(start, length)) {
+      return format;
+    }
+  }
+  return *fallback;
+}
+
+int ReadMeshFile(const char* path, MeshModel& model, ReadObserver* observer, MeshReadReport* report,
+                 const MeshFormat** used) {
+  // Opened once: a stream is read into memory here, and its content is then
+  // both what tells the format and what is read.
+  const ReadOnlyFile file(path, observer);
+  const MeshFormat* format = path ? FormatOfName(path) : nullptr;
+  if (!format) {
+    char start[kStartBytes] = {};
+    const size_t length = file.IsOpen() ? size_t(std::min<uint64_t>(file.Size(), sizeof start)) : 0;
+    if (length > 0 && !file.ReadAt(0, start, length)) return 1;
+    format = &FormatOfContent(start, length);
+  }
+  if (used) *used = format;
+  if (!file.IsOpen()) return file.FailureResult();
+  MeshReadReport unused;
+  return format->read(file, model, observer, report ? report : &unused);
+}
+
+}  // namespace ketmo
