@@ -163,7 +163,7 @@ class StatementReader {
       if (length > 0) last = text[length - 1];
       if (decision != kSkip) m_joined.append(text, length);
       const bool continued = endsLine && last == '\\';
-      if (continued && decision != kSkip) m_joined.back() = ' ';
+      if (continued && decision != kSkip && !m_joined.empty()) m_joined.back() = ' ';
       if (decision == kUndecided) {
         // Blanks before the keyword tell nothing; the keyword is known once a
         // character follows it that does not end its line.
@@ -264,17 +264,19 @@ std::string AtLine(uint64_t line, const std::string& what) { return "line " + st
 // The vertex index at the start of a corner (before any '/'): an optional sign
 // and digits; false when there is none. Large values stay large without overflow.
 bool ParseVertexIndex(const char* word, size_t length, int64_t& index, size_t& indexLength) {
-  indexLength = 0;
-  while (indexLength < length && word[indexLength] != '/') ++indexLength;
-  size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
-  if (i == indexLength) return false;
+  constexpr int64_t kLarge = int64_t{1} << 40;  // beyond any vertex count
+  const bool negative = word[0] == '-';
+  const size_t firstDigit = negative || word[0] == '+' ? 1 : 0;
   int64_t value = 0;
-  for (; i < indexLength; ++i) {
+  size_t i = firstDigit;
+  for (; i < length && word[i] != '/'; ++i) {
     const unsigned digit = unsigned(word[i]) - '0';
     if (digit > 9) return false;
-    value = std::min<int64_t>(value * 10 + digit, int64_t{1} << 40);
+    if (value < kLarge) value = value * 10 + digit;
   }
-  index = word[0] == '-' ? -value : value;
+  indexLength = i;
+  if (i == firstDigit) return false;
+  index = negative ? -value : value;
   return true;
 }
 
@@ -352,14 +354,13 @@ class ChunkStorer {
       m_store.problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
       return false;
     }
-    const std::string quoted = Quote(word, indexLength);
     if (index == 0) {
       m_store.problem = AtLine(line, "face index 0");
       return false;
     }
     if (index > 0) {
       if (index > m_totalVertices) {
-        m_store.problem = AtLine(line, "face index " + quoted + " beyond the " + std::to_string(m_totalVertices) +
+        m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(m_totalVertices) +
                                            " vertices of the file");
         return false;
       }
@@ -368,7 +369,7 @@ class ChunkStorer {
     }
     const int64_t definedBefore = m_plan.firstVertex + m_vertex;
     if (-index > definedBefore) {
-      m_store.problem = AtLine(line, "face index " + quoted + " beyond the " + std::to_string(definedBefore) +
+      m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(definedBefore) +
                                          " vertices defined by then");
       return false;
     }
