@@ -1,5 +1,5 @@
 // The mesh-file benchmark: generates closed meshes, times the writers and the
-// readers in process, then loads each file as a whole process next to the
+// readers in process (OBJ beside ASCII STL), then loads each file as a whole process next to the
 // peer tools (runs interleaved A B A B, medians reported) and prints ratios.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 
 #include "mesh/mesh_writers.h"
 #include "mesh/number_text.h"
+#include "mesh/obj_reader.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
 #include "process_timer.h"
@@ -71,8 +72,40 @@ void RoundToSevenDigits(MeshModel& model) {
 
 struct MeshFiles {
   int64_t facets;
-  std::string binary, ascii, vrml;
+  std::string binary, ascii, vrml, obj;
 };
+
+// The model as an OBJ file with shared vertices, its numbers written as the
+// ASCII STL writer writes them, so that the two readers parse the same numbers.
+bool WriteObjText(const std::string& path, const MeshModel& model) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  std::string text;
+  char number[ketmo::kMaxExpText];
+  auto flush = [&](bool always) {
+    if (always || text.size() > (size_t{1} << 20)) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      text.clear();
+    }
+  };
+  for (int32_t i = 0; i < model.nodeCount; ++i) {
+    text += "v";
+    for (double value : {model.nodes[i].x, model.nodes[i].y, model.nodes[i].z}) {
+      text += ' ';
+      text.append(number, ketmo::FormatExpRoundTrip(number, value));
+    }
+    text += '\n';
+    flush(false);
+  }
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    text += "f";
+    for (int c = 0; c < model.elements[e].cornerCount; ++c) text += ' ' + std::to_string(model.elements[e].indices[c] + 1);
+    text += '\n';
+    flush(false);
+  }
+  flush(true);
+  return std::fclose(file) == 0;
+}
 
 struct Peer {
   std::string name;
@@ -137,12 +170,13 @@ int main(int argc, char** argv) {
   std::printf("| mesh | writer | file MB | seconds | MB/s |\n|---|---|---|---|---|\n");
   for (int64_t n : Sizes()) {
     MeshFiles f{n, dir + "/torus-" + Label(n) + "-binary.stl", dir + "/torus-" + Label(n) + "-ascii.stl",
-                dir + "/torus-" + Label(n) + ".wrl"};
+                dir + "/torus-" + Label(n) + ".wrl", dir + "/torus-" + Label(n) + ".obj"};
     MeshModel model;
     MakeTorus(model, n);
     const double stl = Seconds([&] { WriteStlAscii(f.ascii.c_str(), model); });
     const double vrml = Seconds([&] { WriteVrml(f.vrml.c_str(), model); });
     WriteBinaryStl(f.binary, model);
+    WriteObjText(f.obj, model);
     std::printf("| %s | WriteStlAscii | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.ascii), stl,
                 FileMB(f.ascii) / stl);
     std::printf("| %s | WriteVrml | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.vrml), vrml,
@@ -167,14 +201,20 @@ int main(int argc, char** argv) {
   std::printf("The observed read reports its progress to an observer as the program's window does.\n\n");
   std::printf("| file | MB | facets | seconds | MB/s | with progress s | ratio |\n|---|---|---|---|---|---|---|\n");
   for (const MeshFiles& f : files) {
-    for (const std::string& path : {f.binary, f.ascii, f.vrml}) {
+    for (const std::string& path : {f.binary, f.ascii, f.vrml, f.obj}) {
       std::vector<double> plain, observed;
       int32_t elements = 0;
-      const bool vrml = path.size() > 4 && path.substr(path.size() - 4) == ".wrl";
+      const std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
       auto read = [&](ReadObserver* observer) {
         MeshModel model;
         const double t = Seconds([&] {
-          vrml ? ReadVrml(path.c_str(), model, observer) : ReadStl(path.c_str(), model, observer);
+          if (ending == ".wrl") {
+            ReadVrml(path.c_str(), model, observer);
+          } else if (ending == ".obj") {
+            ReadObj(path.c_str(), model, observer);
+          } else {
+            ReadStl(path.c_str(), model, observer);
+          }
         });
         elements = model.elementCount;
         FreeMesh(model);

@@ -13,6 +13,7 @@
 #include "mesh/mesh_model.h"
 #include "mesh/mesh_writers.h"
 #include "mesh/number_text.h"
+#include "mesh/obj_reader.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
@@ -25,6 +26,15 @@ using Reader = int (*)(const char*, MeshModel&);
 // Plain calls, so that arguments the readers may take beyond these keep their defaults.
 int ReadStlFile(const char* path, MeshModel& model) { return ReadStl(path, model); }
 int ReadVrmlFile(const char* path, MeshModel& model) { return ReadVrml(path, model); }
+
+// The results and reports of the OBJ reads of one check, in order.
+std::vector<std::pair<int, MeshReadReport>> g_objReads;
+int ReadObjFile(const char* path, MeshModel& model) {
+  MeshReadReport report;
+  const int result = ReadObj(path, model, nullptr, &report);
+  g_objReads.emplace_back(result, report);
+  return result;
+}
 
 // Frees the model on every way out of a check.
 struct OwnedModel {
@@ -224,6 +234,26 @@ std::string CheckVrmlReader(const uint8_t* data, size_t size) {
   OwnedModel model;
   int result;
   return ReadAndCheck(&ReadVrmlFile, false, data, size, model, result);
+}
+
+std::string CheckObjReader(const uint8_t* data, size_t size) {
+  OwnedModel model;
+  int result;
+  g_objReads.clear();
+  std::string problem = ReadAndCheck(&ReadObjFile, false, data, size, model, result);
+  if (!problem.empty()) return problem;
+  for (const auto& [readResult, report] : g_objReads) {
+    if (readResult == 1 && report.problem.empty()) return "a failed read names no problem";
+    if (readResult == 0 && !report.problem.empty()) return "a read names a problem: " + report.problem;
+    if (report.skippedFaces < 0 || uint64_t(report.skippedFaces) > size) {
+      return Describe("skipped faces", report.skippedFaces, 0);
+    }
+    // Chunk borders change neither what is skipped nor the problem named.
+    const MeshReadReport& first = g_objReads.front().second;
+    if (report.skippedFaces != first.skippedFaces) return "skipped faces differ with tiny chunks";
+    if (report.problem != first.problem) return "problems differ with tiny chunks: " + report.problem + " / " + first.problem;
+  }
+  return "";
 }
 
 std::string CheckRoundTrip(const uint8_t* data, size_t size) {

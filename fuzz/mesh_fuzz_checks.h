@@ -32,6 +32,10 @@ std::string CheckStlReader(const uint8_t* data, size_t size);
 // ReadVrml: the same checks, and every index inside the node array.
 std::string CheckVrmlReader(const uint8_t* data, size_t size);
 
+// ReadObj: the same checks as for VRML; a failure names its problem and a
+// read counts no more skipped faces than the file has lines.
+std::string CheckObjReader(const uint8_t* data, size_t size);
+
 // A mesh read from the input is written with WriteStlAscii and with WriteVrml
 // and read back: the same counts, corners and identical coordinates, unless a
 // writer reports a failure.

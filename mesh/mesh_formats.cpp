@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/obj_reader.h"
 #include "mesh/read_only_file.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
@@ -34,6 +35,10 @@ int ReadVrmlFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* obs
   return result;
 }
 
+int ReadObjFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  return ReadObj(file, model, observer, report);
+}
+
 bool IsVrml(const char* start, size_t length) { return BeginsWith(start, length, "#VRML V2.0"); }
 
 int WriteStlFormat(const char* path, const MeshModel& model) { return WriteStlAscii(path, model); }
@@ -55,6 +60,8 @@ const std::vector<MeshFormat>& MeshFormats() {
        &WriteStlFormat, nullptr},
       {"VRML", {".wrl"}, "model/vrml", "not a VRML 2.0 file that Ketmo reads", &ReadVrmlFormat, &WriteVrmlFormat,
        &IsVrml},
+      // Nothing marks an OBJ file's start: a name without its ending is not read as one.
+      {"OBJ", {".obj"}, "model/obj", "not an OBJ file that Ketmo reads", &ReadObjFormat, nullptr, nullptr},
   };
   return formats;
 }
@@ -73,15 +80,10 @@ const MeshFormat* FormatOfName(const std::string& path) {
 }
 
 const MeshFormat& FormatOfContent(const char* start, size_t length) {
-  const MeshFormat* fallback = nullptr;
   for (const MeshFormat& format : MeshFormats()) {
-    if (!format.recognise) {
-      fallback = &format;
-    } else if (format.recognise(start, length)) {
-      return format;
-    }
+    if (format.recognise && format.recognise(start, length)) return format;
   }
-  return *fallback;
+  return MeshFormats().front();  // STL, as a name without a known ending has always been read
 }
 
 int ReadMeshFile(const char* path, MeshModel& model, ReadObserver* observer, MeshReadReport* report,

@@ -28,10 +28,12 @@ struct MeshFormat {
   const char* unreadable;
   Reader read;
   Writer write;            // null for a format only read
-  Recogniser recognise;    // null for the format taken when no other is recognised
+  // Whether a file's first bytes are this format's header; null for a format
+  // with no mark (the first, STL, is the one taken when none is recognised).
+  Recogniser recognise;
 };
 
-// Every format, in the order the file dialogs list them.
+// Every format, in the order the file dialogs list them; STL first.
 const std::vector<MeshFormat>& MeshFormats();
 
 // The format a name's ending names, whatever its letter case; null when none does.

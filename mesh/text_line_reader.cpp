@@ -30,9 +30,13 @@ void TextLineReader::SetRange(uint64_t begin, uint64_t stop) {
   m_noMoreData = m_sawMark = m_endedByMark = m_failed = false;
   m_atLineStart = true;
   m_bufferOffset = begin;
-  if (begin == 0) return;
-  // A line starts right after a line feed: skip to the first line that starts
-  // at or after `begin`, looking from the byte before it.
+  if (begin > 0) SkipToLineStart(begin);
+  m_firstLine = Offset();
+}
+
+// A line starts right after a line feed: skips to the first line that starts
+// at or after `begin`, looking from the byte before it.
+void TextLineReader::SkipToLineStart(uint64_t begin) {
   m_bufferOffset = begin - 1;
   for (;;) {
     if (m_pos == m_filled && !Fill()) return;

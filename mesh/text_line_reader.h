@@ -20,6 +20,11 @@ class TextLineReader {
   TextLineReader(int fd, size_t pieceLimit, size_t blockSize = size_t{1} << 20);
 
   void SetRange(uint64_t begin, uint64_t stop);
+  // Where the range's first line begins in the file (after SetRange).
+  uint64_t FirstLineOffset() const { return m_firstLine; }
+  // Lets the reading go on past the range's stop, for a line that a format
+  // continues onto the lines after it; the caller ends it.
+  void ReadBeyondStop() { m_stop = UINT64_MAX; }
   // The size the file had when it was opened (given before SetRange): input
   // that ends before it means the file shrank while it was read, which counts
   // as a failed read; the buffer of a small file is sized to the file.
@@ -34,6 +39,7 @@ class TextLineReader {
 
  private:
   bool Fill();
+  void SkipToLineStart(uint64_t begin);
   uint64_t Offset() const { return m_bufferOffset + m_pos; }
 
   int m_fd;
@@ -45,6 +51,7 @@ class TextLineReader {
   size_t m_pos = 0;
   size_t m_filled = 0;
   uint64_t m_stop = UINT64_MAX;
+  uint64_t m_firstLine = 0;
   uint64_t m_expectedEnd = 0;
   bool m_atLineStart = true;
   bool m_noMoreData = false;

@@ -25,6 +25,7 @@ struct FuzzTarget {
 const FuzzTarget kTargets[] = {
     {"stl_reader", &ketmo::fuzz::CheckStlReader},
     {"vrml_reader", &ketmo::fuzz::CheckVrmlReader},
+    {"obj_reader", &ketmo::fuzz::CheckObjReader},
     {"mesh_round_trip", &ketmo::fuzz::CheckRoundTrip},
 };
 

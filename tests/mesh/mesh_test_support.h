@@ -17,6 +17,10 @@ class OutOfMemoryRecorder {
   MeshMessageHandler m_previous;
 };
 
+// The model as OBJ text: its nodes as `v` lines with numbers that read back
+// exactly, its elements as `f` lines (1-based indices).
+std::string ObjText(const MeshModel& model);
+
 // A model that frees its arrays when the test ends.
 struct ScopedModel {
   MeshModel model;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/obj_reader.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_observer.h"
 #include "mesh/stl_reader.h"
@@ -63,7 +64,7 @@ std::string BinaryStlOf(const MeshModel& model) {
   return bytes;
 }
 
-enum class Kind { kAsciiStl, kBinaryStl, kVrml };
+enum class Kind { kAsciiStl, kBinaryStl, kVrml, kObj };
 
 struct Case {
   const char* name;
@@ -74,11 +75,13 @@ class ReadObserverTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     MeshModel strip = Strip(3000);
-    m_path = m_dir.File(GetParam().kind == Kind::kVrml ? "strip.wrl" : "strip.stl");
+    const Kind kind = GetParam().kind;
+    m_path = m_dir.File(kind == Kind::kVrml ? "strip.wrl" : kind == Kind::kObj ? "strip.obj" : "strip.stl");
     switch (GetParam().kind) {
       case Kind::kAsciiStl: ASSERT_EQ(WriteStlAscii(m_path.c_str(), strip), 0); break;
       case Kind::kBinaryStl: m_dir.Write("strip.stl", BinaryStlOf(strip)); break;
       case Kind::kVrml: ASSERT_EQ(WriteVrml(m_path.c_str(), strip), 0); break;
+      case Kind::kObj: m_dir.Write("strip.obj", ObjText(strip)); break;
     }
     FreeMesh(strip);
     // Small chunks, so that the text passes report many times from both threads.
@@ -87,8 +90,11 @@ class ReadObserverTest : public ::testing::TestWithParam<Case> {
   void TearDown() override { ketmo::SetTextChunkBytesForTesting(0); }
 
   int Read(MeshModel& model, ReadObserver* observer) {
-    return GetParam().kind == Kind::kVrml ? ReadVrml(m_path.c_str(), model, observer)
-                                          : ReadStl(m_path.c_str(), model, observer);
+    switch (GetParam().kind) {
+      case Kind::kVrml: return ReadVrml(m_path.c_str(), model, observer);
+      case Kind::kObj: return ReadObj(m_path.c_str(), model, observer);
+      default: return ReadStl(m_path.c_str(), model, observer);
+    }
   }
 
   TempDir m_dir;
@@ -142,7 +148,7 @@ TEST_P(ReadObserverTest, AStopRequestInEitherPassCancelsWithTheModelEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadObserverTest,
                          ::testing::Values(Case{"AsciiStl", Kind::kAsciiStl}, Case{"BinaryStl", Kind::kBinaryStl},
-                                           Case{"Vrml", Kind::kVrml}),
+                                           Case{"Vrml", Kind::kVrml}, Case{"Obj", Kind::kObj}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

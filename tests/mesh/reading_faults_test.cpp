@@ -11,6 +11,7 @@
 #include <string>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/obj_reader.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_only_file.h"
 #include "mesh/stl_reader.h"
@@ -22,11 +23,13 @@ namespace {
 using Reader = int (*)(const char*, MeshModel&);
 int Stl(const char* path, MeshModel& model) { return ReadStl(path, model); }
 int Vrml(const char* path, MeshModel& model) { return ReadVrml(path, model); }
+int Obj(const char* path, MeshModel& model) { return ReadObj(path, model); }
 
 const struct {
   const char* name;
   Reader read;
-} kReaders[] = {{"STL", &Stl}, {"ASCII STL", &ReadStlAscii}, {"binary STL", &ReadStlBinary}, {"VRML", &Vrml}};
+} kReaders[] = {{"STL", &Stl}, {"ASCII STL", &ReadStlAscii}, {"binary STL", &ReadStlBinary}, {"VRML", &Vrml},
+                {"OBJ", &Obj}};
 
 bool IsEmpty(const MeshModel& model) { return model.nodeCount == 0 && model.elementCount == 0; }
 
@@ -132,6 +135,7 @@ TEST(ReadingFaults, AMeshFromAFifoReadsAsFromItsFile) {
   ScopedModel source;
   MakeTriangles(source.model, 3000);
   const std::string ascii = dir.File("part.stl"), vrml = dir.File("part.wrl"), binary = dir.File("binary.stl");
+  const std::string obj = dir.Write("part.obj", ObjText(source.model));
   ASSERT_EQ(WriteStlAscii(ascii.c_str(), source.model), 0);
   ASSERT_EQ(WriteVrml(vrml.c_str(), source.model), 0);
   std::string binaryBytes(80, ' ');
@@ -148,7 +152,7 @@ TEST(ReadingFaults, AMeshFromAFifoReadsAsFromItsFile) {
     Reader read;
     std::string file;
   } cases[] = {{"STL", &Stl, ascii},           {"ASCII STL", &ReadStlAscii, ascii}, {"STL", &Stl, binary},
-               {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}};
+               {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}, {"OBJ", &Obj, obj}};
   for (const auto& c : cases) {
     ScopedModel fromFile;
     ASSERT_EQ(c.read(c.file.c_str(), fromFile.model), 0) << c.name;

@@ -1,0 +1,482 @@
+#include "mesh/obj_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "mesh/memory_guard.h"
+#include "mesh/number_text.h"
+#include "mesh/parallel_chunks.h"
+#include "mesh/polygon_faces.h"
+#include "mesh/read_only_file.h"
+#include "mesh/text_line_reader.h"
+
+namespace {
+
+using ketmo::ProgressMeter;
+using ketmo::ReadOnlyFile;
+using ketmo::TextLineReader;
+
+// Lines up to this length arrive in one piece and are read in place; longer
+// ones, and lines joined by a backslash, are put together in a buffer.
+constexpr size_t kObjPieceLimit = 4095;
+
+enum class Kind { kOther, kVertex, kFace };
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The statement a line holds, from its first word: only `v` and `f` are read.
+Kind KindOf(const char* text, size_t length) {
+  size_t i = 0;
+  while (i < length && IsBlank(text[i])) ++i;
+  if (i == length || (text[i] != 'v' && text[i] != 'f')) return Kind::kOther;
+  if (i + 1 < length && !IsBlank(text[i + 1]) && text[i + 1] != '#') return Kind::kOther;
+  return text[i] == 'v' ? Kind::kVertex : Kind::kFace;
+}
+
+// The words of a statement after its keyword, up to a comment.
+class Words {
+ public:
+  Words(const char* text, size_t length) : m_at(text), m_end(text + length) {
+    Skip();
+    while (m_at < m_end && !IsBlank(*m_at)) ++m_at;  // the keyword
+  }
+  bool Next(const char*& word, size_t& length) {
+    Skip();
+    if (m_at == m_end || *m_at == '#') return false;
+    word = m_at;
+    while (m_at < m_end && !IsBlank(*m_at) && *m_at != '#') ++m_at;
+    length = size_t(m_at - word);
+    return true;
+  }
+
+ private:
+  void Skip() {
+    while (m_at < m_end && IsBlank(*m_at)) ++m_at;
+  }
+  const char* m_at;
+  const char* m_end;
+};
+
+int64_t CountCorners(const char* text, size_t length) {
+  Words words(text, length);
+  const char* word;
+  size_t wordLength;
+  int64_t corners = 0;
+  while (words.Next(word, wordLength)) ++corners;
+  return corners;
+}
+
+struct Statement {
+  Kind kind;
+  const char* text;
+  size_t length;
+  uint64_t line;  // of its first line, counted from 0 at the start of the range
+};
+
+// The `v` and `f` statements of the lines that start in a range of the file.
+// A statement whose lines a backslash joins belongs to the range its first
+// line starts in: that range reads on past its stop to the statement's end,
+// and the range after it skips the joined lines it begins with.
+class StatementReader {
+ public:
+  StatementReader(const ReadOnlyFile& file, uint64_t begin, uint64_t stop) : m_reader(file.Descriptor(), kObjPieceLimit) {
+    m_reader.ExpectFileSize(file.Size());
+    m_reader.SetRange(begin, stop);
+    bool continues = false;
+    if (!PreviousLineEndsWithBackslash(file, m_reader.FirstLineOffset(), continues)) {
+      m_failed = true;
+    } else if (continues) {
+      SkipJoinedLines();
+    }
+  }
+
+  bool Next(Statement& statement) {
+    const char* text;
+    size_t length;
+    while (!m_beyondStop && m_reader.Next(text, length)) {
+      statement.line = m_lines++;
+      if (length < kObjPieceLimit && (length == 0 || text[length - 1] != '\\')) {
+        statement.kind = KindOf(text, length);
+        if (statement.kind == Kind::kOther) continue;
+        statement.text = text;
+        statement.length = length;
+        return true;
+      }
+      if (Join(text, length, statement)) return true;
+    }
+    return false;
+  }
+
+  uint64_t LinesInRange() const { return m_beyondStop ? m_linesAtStop : m_lines; }
+  bool Failed() const { return m_failed || m_reader.Failed(); }
+  bool EndedByMark() const { return m_reader.EndedByMark(); }
+
+ private:
+  static bool PreviousLineEndsWithBackslash(const ReadOnlyFile& file, uint64_t lineStart, bool& continues) {
+    continues = false;
+    if (lineStart < 2) return true;
+    // The line feed that ends the previous line stands right before this one;
+    // a carriage return before that line feed is not part of the line.
+    char before[2] = {'\n', '\n'};
+    const size_t count = lineStart >= 3 ? 2 : 1;
+    if (!file.ReadAt(lineStart - 1 - count, before + 2 - count, count)) return false;
+    continues = before[1] == '\\' || (before[1] == '\r' && before[0] == '\\');
+    return true;
+  }
+
+  // The next piece of text; at the stop of the range only when `pastStop`.
+  bool Piece(const char*& text, size_t& length, bool pastStop) {
+    if (m_reader.Next(text, length)) return true;
+    if (!pastStop || m_beyondStop) return false;
+    m_beyondStop = true;
+    m_linesAtStop = m_lines;
+    m_reader.ReadBeyondStop();
+    return m_reader.Next(text, length);
+  }
+
+  // Skips the lines that continue a statement of the range before.
+  void SkipJoinedLines() {
+    const char* text;
+    size_t length;
+    char last = '\0';
+    while (m_reader.Next(text, length)) {
+      if (length > 0) last = text[length - 1];
+      if (length == kObjPieceLimit) continue;  // the line goes on in the next piece
+      ++m_lines;
+      if (last != '\\') return;
+      last = '\0';
+    }
+  }
+
+  // Puts together a statement that takes more than one piece, from its first
+  // piece on; false when it is not one to read. Only the start of a skipped
+  // statement is kept, so a long comment takes no memory.
+  bool Join(const char* text, size_t length, Statement& statement) {
+    enum { kUndecided, kKeep, kSkip } decision = kUndecided;
+    m_joined.clear();
+    char last = '\0';
+    for (;;) {
+      const bool endsLine = length < kObjPieceLimit;
+      if (length > 0) last = text[length - 1];
+      if (decision != kSkip) m_joined.append(text, length);
+      const bool continued = endsLine && last == '\\';
+      if (continued && decision != kSkip && !m_joined.empty()) m_joined.back() = ' ';
+      if (decision == kUndecided) {
+        // Blanks before the keyword tell nothing; the keyword is known once a
+        // character follows it that does not end its line.
+        if (std::all_of(m_joined.begin(), m_joined.end(), IsBlank)) m_joined.clear();
+        const size_t start = m_joined.find_first_not_of(" \t\r\v\f");
+        if (start != std::string::npos && m_joined.size() - start >= 3) {
+          decision = KindOf(m_joined.data(), m_joined.size()) == Kind::kOther ? kSkip : kKeep;
+        }
+        if (decision == kSkip) m_joined.clear();
+      }
+      const bool more = endsLine ? continued && Piece(text, length, true) : Piece(text, length, true);
+      if (!more) break;
+      if (endsLine) {
+        ++m_lines;
+        last = '\0';
+      }
+    }
+    if (decision == kSkip) return false;
+    statement.kind = KindOf(m_joined.data(), m_joined.size());
+    statement.text = m_joined.data();
+    statement.length = m_joined.size();
+    return statement.kind != Kind::kOther;
+  }
+
+  TextLineReader m_reader;
+  std::string m_joined;
+  uint64_t m_lines = 0;  // lines begun so far
+  uint64_t m_linesAtStop = 0;
+  bool m_beyondStop = false;
+  bool m_failed = false;
+};
+
+// --- first pass: counts ---------------------------------------------------
+
+struct ChunkSummary {
+  uint64_t lines = 0;
+  int64_t vertices = 0;
+  int64_t elements = 0;
+  int64_t skippedFaces = 0;
+  bool endedByMark = false;
+  bool failed = false;
+};
+
+ChunkSummary SummarizeChunk(const ReadOnlyFile& file, uint64_t begin, uint64_t stop) {
+  ChunkSummary summary;
+  StatementReader reader(file, begin, stop);
+  Statement statement;
+  while (reader.Next(statement)) {
+    if (statement.kind == Kind::kVertex) {
+      ++summary.vertices;
+      continue;
+    }
+    const int64_t corners = CountCorners(statement.text, statement.length);
+    summary.elements += ketmo::ElementsOfFace(corners);
+    if (corners < 3) ++summary.skippedFaces;
+  }
+  summary.lines = reader.LinesInRange();
+  summary.endedByMark = reader.EndedByMark();
+  summary.failed = reader.Failed();
+  return summary;
+}
+
+struct ChunkPlan {
+  bool used = false;
+  uint64_t firstLine = 0;  // counted from 1
+  int64_t firstVertex = 0;
+  int64_t firstElement = 0;
+  int64_t vertices = 0;
+  int64_t elements = 0;
+};
+
+// --- second pass: storage --------------------------------------------------
+
+// A face of five or more corners, cut once every node is in place.
+struct Polygon {
+  int64_t firstElement;
+  size_t firstCorner;
+  int32_t corners;
+};
+
+struct ChunkStore {
+  std::string problem;  // the chunk's first, with its line
+  std::vector<int32_t> polygonCorners;
+  std::vector<Polygon> polygons;
+};
+
+// A word of the file as a problem quotes it: short, and printable.
+std::string Quote(const char* text, size_t length) {
+  std::string quoted(text, std::min<size_t>(length, 24));
+  for (char& c : quoted) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return length > 24 ? quoted + "..." : quoted;
+}
+
+std::string AtLine(uint64_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
+
+// The vertex index at the start of a corner (before any '/'): an optional sign
+// and digits; false when there is none. Large values stay large without overflow.
+bool ParseVertexIndex(const char* word, size_t length, int64_t& index, size_t& indexLength) {
+  constexpr int64_t kLarge = int64_t{1} << 40;  // beyond any vertex count
+  const bool negative = word[0] == '-';
+  const size_t firstDigit = negative || word[0] == '+' ? 1 : 0;
+  int64_t value = 0;
+  size_t i = firstDigit;
+  for (; i < length && word[i] != '/'; ++i) {
+    const unsigned digit = unsigned(word[i]) - '0';
+    if (digit > 9) return false;
+    if (value < kLarge) value = value * 10 + digit;
+  }
+  indexLength = i;
+  if (i == firstDigit) return false;
+  index = negative ? -value : value;
+  return true;
+}
+
+class ChunkStorer {
+ public:
+  ChunkStorer(const ChunkPlan& plan, int64_t totalVertices, MeshModel& model, ChunkStore& store)
+      : m_plan(plan), m_totalVertices(totalVertices), m_model(model), m_store(store) {}
+
+  // False when the chunk holds a problem (then in the store) or no longer
+  // reads as in the first pass.
+  bool Store(const ReadOnlyFile& file, uint64_t begin, uint64_t stop) {
+    StatementReader reader(file, begin, stop);
+    Statement statement;
+    while (reader.Next(statement)) {
+      const uint64_t line = m_plan.firstLine + statement.line;
+      const bool stored = statement.kind == Kind::kVertex ? StoreVertex(statement, line) : StoreFace(statement, line);
+      if (!stored) return false;
+    }
+    if (reader.Failed() || m_vertex != m_plan.vertices || m_element != m_plan.elements) return Changed();
+    return true;
+  }
+
+ private:
+  bool Changed() {
+    m_store.problem = "the file changed while it was read";
+    return false;
+  }
+
+  bool StoreVertex(const Statement& statement, uint64_t line) {
+    if (m_vertex >= m_plan.vertices) return Changed();
+    Words words(statement.text, statement.length);
+    double xyz[3];
+    for (double& value : xyz) {
+      const char* word;
+      size_t length;
+      if (!words.Next(word, length)) {
+        m_store.problem = AtLine(line, "a vertex needs three coordinates");
+        return false;
+      }
+      value = ketmo::ParseDouble(word, length);
+    }
+    m_model.nodes[m_plan.firstVertex + m_vertex++] = {xyz[0], xyz[1], xyz[2]};
+    return true;
+  }
+
+  bool StoreFace(const Statement& statement, uint64_t line) {
+    m_corners.clear();
+    Words words(statement.text, statement.length);
+    const char* word;
+    size_t length;
+    while (words.Next(word, length)) {
+      int32_t node;
+      if (!ResolveCorner(word, length, line, node)) return false;
+      m_corners.push_back(node);
+    }
+    const int64_t elements = ketmo::ElementsOfFace(int64_t(m_corners.size()));
+    if (elements == 0) return true;
+    if (m_element + elements > m_plan.elements) return Changed();
+    const int64_t first = m_plan.firstElement + m_element;
+    m_element += elements;
+    if (m_corners.size() <= 4) {
+      ketmo::WriteFaceElements(m_model.nodes, m_corners.data(), int32_t(m_corners.size()), &m_model.elements[first]);
+      return true;
+    }
+    // Cutting needs the positions of corners that other chunks may still be storing.
+    m_store.polygons.push_back({first, m_store.polygonCorners.size(), int32_t(m_corners.size())});
+    m_store.polygonCorners.insert(m_store.polygonCorners.end(), m_corners.begin(), m_corners.end());
+    return true;
+  }
+
+  bool ResolveCorner(const char* word, size_t length, uint64_t line, int32_t& node) {
+    int64_t index;
+    size_t indexLength;
+    if (!ParseVertexIndex(word, length, index, indexLength)) {
+      m_store.problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
+      return false;
+    }
+    if (index == 0) {
+      m_store.problem = AtLine(line, "face index 0");
+      return false;
+    }
+    if (index > 0) {
+      if (index > m_totalVertices) {
+        m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(m_totalVertices) +
+                                           " vertices of the file");
+        return false;
+      }
+      node = int32_t(index - 1);
+      return true;
+    }
+    const int64_t definedBefore = m_plan.firstVertex + m_vertex;
+    if (-index > definedBefore) {
+      m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(definedBefore) +
+                                         " vertices defined by then");
+      return false;
+    }
+    node = int32_t(definedBefore + index);
+    return true;
+  }
+
+  const ChunkPlan& m_plan;
+  int64_t m_totalVertices;
+  MeshModel& m_model;
+  ChunkStore& m_store;
+  int64_t m_vertex = 0;   // vertices of the chunk stored so far
+  int64_t m_element = 0;  // elements of the chunk stored so far
+  std::vector<int32_t> m_corners;
+};
+
+void CutPolygons(const ChunkStore& store, MeshModel& model) {
+  for (const Polygon& polygon : store.polygons) {
+    ketmo::WriteFaceElements(model.nodes, &store.polygonCorners[polygon.firstCorner], polygon.corners,
+                             &model.elements[polygon.firstElement]);
+  }
+}
+
+int Fail(MeshModel& model, MeshReadReport& report, const std::string& problem) {
+  FreeMesh(model);
+  report.problem = problem;
+  return 1;
+}
+
+int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter, MeshReadReport& report) {
+  // First pass: count lines, vertices and elements, chunk by chunk.
+  const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
+  const size_t chunks = starts.size() - 1;
+  std::vector<ChunkSummary> summaries(chunks);
+  ketmo::RunParallel(chunks, [&](size_t i) {
+    if (meter.Stopped()) return;
+    summaries[i] = SummarizeChunk(file, starts[i], starts[i + 1]);
+    meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
+  });
+  if (meter.Stopped()) return kReadCancelled;
+
+  // Chaining the counts gives every chunk its first line, vertex and element.
+  std::vector<ChunkPlan> plans(chunks);
+  uint64_t lines = 0;
+  int64_t vertices = 0, elements = 0;
+  for (size_t i = 0; i < chunks; ++i) {
+    const ChunkSummary& summary = summaries[i];
+    if (summary.failed) return Fail(model, report, "the file could not be read to its end");
+    plans[i] = {true, lines + 1, vertices, elements, summary.vertices, summary.elements};
+    lines += summary.lines;
+    vertices += summary.vertices;
+    elements += summary.elements;
+    report.skippedFaces += summary.skippedFaces;
+    if (summary.endedByMark) break;  // a Ctrl-Z ends the input
+  }
+  if (vertices == 0) return Fail(model, report, "no vertices");
+  if (vertices > INT32_MAX) return Fail(model, report, "more than 2147483647 vertices");
+  if (elements > INT32_MAX) return Fail(model, report, "more than 2147483647 elements");
+  if (AllocateMesh(model, int32_t(vertices), int32_t(elements)) != 0) {
+    FreeMesh(model);
+    return 1;
+  }
+
+  // Second pass: store every chunk's nodes and elements in place; faces that
+  // need cutting wait until every node is there.
+  std::vector<ChunkStore> stores(chunks);
+  std::atomic<bool> ok{true};
+  ketmo::RunParallel(chunks, [&](size_t i) {
+    if (!plans[i].used || meter.Stopped()) return;
+    if (!ChunkStorer(plans[i], vertices, model, stores[i]).Store(file, starts[i], starts[i + 1])) ok = false;
+    meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
+  });
+  if (meter.Stopped()) {
+    FreeMesh(model);
+    return kReadCancelled;
+  }
+  if (!ok) {
+    // The first problem in the file is the first one of the earliest chunk.
+    for (const ChunkStore& store : stores) {
+      if (!store.problem.empty()) return Fail(model, report, store.problem);
+    }
+    return Fail(model, report, "the file changed while it was read");
+  }
+  ketmo::RunParallel(chunks, [&](size_t i) { CutPolygons(stores[i], model); });
+
+  model.nodeCount = int32_t(vertices);
+  model.elementCount = int32_t(elements);
+  return 0;
+}
+
+}  // namespace
+
+int ReadObj(const char* path, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  MeshReadReport unreported;
+  if (!report) report = &unreported;
+  *report = MeshReadReport();
+  const ReadOnlyFile file(path, observer);
+  if (!file.IsOpen()) return file.FailureResult();
+  return ReadObj(file, model, observer, report);
+}
+
+int ReadObj(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  MeshReadReport unreported;
+  if (!report) report = &unreported;
+  *report = MeshReadReport();
+  ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
+  const int result = ketmo::ReadWithinMemory(model, [&] { return ReadObjFile(file, model, meter, *report); });
+  if (result != 0) report->skippedFaces = 0;
+  return result;
+}
