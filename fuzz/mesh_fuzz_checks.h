@@ -32,6 +32,10 @@ std::string CheckStlReader(const uint8_t* data, size_t size);
 // ReadVrml: the same checks, and every index inside the node array.
 std::string CheckVrmlReader(const uint8_t* data, size_t size);
 
+// ReadPly and ReadOff: the same checks; a failure must say why.
+std::string CheckPlyReader(const uint8_t* data, size_t size);
+std::string CheckOffReader(const uint8_t* data, size_t size);
+
 // A mesh read from the input is written with WriteStlAscii and with WriteVrml
 // and read back: the same counts, corners and identical coordinates, unless a
 // writer reports a failure.

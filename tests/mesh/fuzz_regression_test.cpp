@@ -25,6 +25,8 @@ struct FuzzTarget {
 const FuzzTarget kTargets[] = {
     {"stl_reader", &ketmo::fuzz::CheckStlReader},
     {"vrml_reader", &ketmo::fuzz::CheckVrmlReader},
+    {"ply_reader", &ketmo::fuzz::CheckPlyReader},
+    {"off_reader", &ketmo::fuzz::CheckOffReader},
     {"mesh_round_trip", &ketmo::fuzz::CheckRoundTrip},
 };
 
