@@ -20,7 +20,7 @@ namespace ketmo {
 class TextRecords {
  public:
   // Lines longer than this are refused: a record is read as one piece.
-  static constexpr size_t kLongestLine = 65535;
+  static constexpr size_t kLongestLine = 16383;
   using IsRecord = bool (*)(const char* text, size_t length);
 
   // The body runs from `begin` to the end of the file.
