@@ -174,8 +174,8 @@ int ReadOffFile(const ketmo::ReadOnlyFile& file, ReadObserver* observer, MeshMod
     return 1;
   }
   TextRecords records(file, header.bodyStart, &HoldsRecord);
-  // Four passes over the body: the count, the faces' check, the vertices, the faces.
-  ProgressMeter meter(observer, 4 * records.BodyBytes());
+  // Two passes over the body: the count, then the vertices and faces.
+  ProgressMeter meter(observer, 2 * records.BodyBytes());
   switch (records.Count(meter)) {
     case TextRecords::Counted::kDone: break;
     case TextRecords::Counted::kCancelled: return kReadCancelled;

@@ -114,8 +114,8 @@ int ReadAscii(const ketmo::ReadOnlyFile& file, const ply::Header& header, ReadOb
     return 1;
   }
 
-  // Four passes over the body: the count, the faces' check, the vertices, the faces.
-  ketmo::ProgressMeter meter(observer, 4 * body);
+  // Two passes over the body: the count, then the vertices and faces.
+  ketmo::ProgressMeter meter(observer, 2 * body);
   switch (records.Count(meter)) {
     case TextRecords::Counted::kDone: break;
     case TextRecords::Counted::kCancelled: return kReadCancelled;

@@ -31,10 +31,9 @@ struct TextMeshLayout {
   int64_t faceCount = 0;
 };
 
-// The passes after the records were counted, and they cover the layout: the
-// faces counted and checked, the storage taken, the vertices stored, the
-// faces stored; three passes over the body, each advancing the meter by the
-// body's bytes. 0 loaded, 1 failure with `outcome.problem` set, kReadCancelled;
+// The read after the records were counted, and they cover the layout: one
+// pass over the body (advancing the meter by its bytes) stores the vertices
+// and checks and keeps the faces, whose elements are then written. 0 loaded, 1 failure with `outcome.problem` set, kReadCancelled;
 // the model is empty unless loaded.
 int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const TextMeshSyntax& syntax,
                  ProgressMeter& meter, MeshModel& model, MeshReadReport& outcome);
