@@ -17,6 +17,7 @@
 #include "mesh/mesh_writers.h"
 #include "mesh/number_text.h"
 #include "mesh/obj_reader.h"
+#include "mesh/ply_reader.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
 #include "process_timer.h"
@@ -72,7 +73,7 @@ void RoundToSevenDigits(MeshModel& model) {
 
 struct MeshFiles {
   int64_t facets;
-  std::string binary, ascii, vrml, obj;
+  std::string binary, ascii, vrml, obj, binaryPly, asciiPly;
 };
 
 // The model as an OBJ file with shared vertices, its numbers written as the
@@ -169,14 +170,21 @@ int main(int argc, char** argv) {
   std::printf("## Writing (generated torus meshes)\n\n");
   std::printf("| mesh | writer | file MB | seconds | MB/s |\n|---|---|---|---|---|\n");
   for (int64_t n : Sizes()) {
-    MeshFiles f{n, dir + "/torus-" + Label(n) + "-binary.stl", dir + "/torus-" + Label(n) + "-ascii.stl",
-                dir + "/torus-" + Label(n) + ".wrl", dir + "/torus-" + Label(n) + ".obj"};
+    MeshFiles f{n,
+                dir + "/torus-" + Label(n) + "-binary.stl",
+                dir + "/torus-" + Label(n) + "-ascii.stl",
+                dir + "/torus-" + Label(n) + ".wrl",
+                dir + "/torus-" + Label(n) + ".obj",
+                dir + "/torus-" + Label(n) + "-binary.ply",
+                dir + "/torus-" + Label(n) + "-ascii.ply"};
     MeshModel model;
     MakeTorus(model, n);
     const double stl = Seconds([&] { WriteStlAscii(f.ascii.c_str(), model); });
     const double vrml = Seconds([&] { WriteVrml(f.vrml.c_str(), model); });
     WriteBinaryStl(f.binary, model);
     WriteObjText(f.obj, model);
+    WritePly(f.binaryPly, model, true);
+    WritePly(f.asciiPly, model, false);
     std::printf("| %s | WriteStlAscii | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.ascii), stl,
                 FileMB(f.ascii) / stl);
     std::printf("| %s | WriteVrml | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.vrml), vrml,
@@ -201,7 +209,7 @@ int main(int argc, char** argv) {
   std::printf("The observed read reports its progress to an observer as the program's window does.\n\n");
   std::printf("| file | MB | facets | seconds | MB/s | with progress s | ratio |\n|---|---|---|---|---|---|---|\n");
   for (const MeshFiles& f : files) {
-    for (const std::string& path : {f.binary, f.ascii, f.vrml, f.obj}) {
+    for (const std::string& path : {f.binary, f.ascii, f.vrml, f.obj, f.binaryPly, f.asciiPly}) {
       std::vector<double> plain, observed;
       int32_t elements = 0;
       const std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
@@ -212,6 +220,8 @@ int main(int argc, char** argv) {
             ReadVrml(path.c_str(), model, observer);
           } else if (ending == ".obj") {
             ReadObj(path.c_str(), model, observer);
+          } else if (ending == ".ply") {
+            ReadPly(path.c_str(), model, observer);
           } else {
             ReadStl(path.c_str(), model, observer);
           }

@@ -1,8 +1,11 @@
 #include "torus_mesh.h"
 
+#include "mesh/number_text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 void MakeTorus(MeshModel& model, int64_t facets) {
@@ -60,5 +63,50 @@ bool WriteBinaryStl(const std::string& path, const MeshModel& model) {
     }
   }
   ok = ok && std::fwrite(block.data(), 1, block.size(), file) == block.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+bool WritePly(const std::string& path, const MeshModel& model, bool binary) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  std::string out = std::string("ply\nformat ") + (binary ? "binary_little_endian" : "ascii") +
+                    " 1.0\ncomment written by the Ketmo benchmark\nelement vertex " + std::to_string(model.nodeCount) +
+                    "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+                    std::to_string(model.elementCount) + "\nproperty list uchar int vertex_indices\nend_header\n";
+  bool ok = true;
+  auto flush = [&](bool always) {
+    if (!always && out.size() < (1 << 20)) return;
+    ok = ok && std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    out.clear();
+  };
+  char text[3 * ketmo::kMaxExpText + 4];
+  for (int32_t n = 0; n < model.nodeCount; ++n) {
+    const float xyz[3] = {float(model.nodes[n].x), float(model.nodes[n].y), float(model.nodes[n].z)};
+    if (binary) {
+      out.append(reinterpret_cast<const char*>(xyz), sizeof xyz);
+    } else {
+      char* end = text;
+      for (float v : xyz) {
+        end = ketmo::FormatExpRoundTrip(end, v);
+        *end++ = ' ';
+      }
+      end[-1] = '\n';
+      out.append(text, size_t(end - text));
+    }
+    flush(false);
+  }
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const MeshElement& element = model.elements[e];
+    if (binary) {
+      out += char(element.cornerCount);
+      out.append(reinterpret_cast<const char*>(element.indices), 4 * size_t(element.cornerCount));
+    } else {
+      out += std::to_string(element.cornerCount);
+      for (int c = 0; c < element.cornerCount; ++c) out += " " + std::to_string(element.indices[c]);
+      out += '\n';
+    }
+    flush(false);
+  }
+  flush(true);
   return std::fclose(file) == 0 && ok;
 }

@@ -10,3 +10,6 @@ void MakeTorus(MeshModel& model, int64_t facets);
 
 // Binary STL of the model's triangles; false when the file cannot be written.
 bool WriteBinaryStl(const std::string& path, const MeshModel& model);
+
+// PLY of the model's nodes (as float) and elements, binary little-endian or ASCII.
+bool WritePly(const std::string& path, const MeshModel& model, bool binary);

@@ -14,6 +14,9 @@
 #include "mesh/mesh_writers.h"
 #include "mesh/number_text.h"
 #include "mesh/obj_reader.h"
+#include "mesh/off_reader.h"
+#include "mesh/ply_reader.h"
+#include "mesh/read_report.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
@@ -26,6 +29,15 @@ using Reader = int (*)(const char*, MeshModel&);
 // Plain calls, so that arguments the readers may take beyond these keep their defaults.
 int ReadStlFile(const char* path, MeshModel& model) { return ReadStl(path, model); }
 int ReadVrmlFile(const char* path, MeshModel& model) { return ReadVrml(path, model); }
+// The readers that report why they failed: a failure without a reason is a fault.
+template <int (*kRead)(const char*, MeshModel&, ReadObserver*, MeshReadReport*)>
+int ReadExplained(const char* path, MeshModel& model) {
+  MeshReadReport report;
+  const int result = kRead(path, model, nullptr, &report);
+  if (result == 1 && report.problem.empty()) return -1;
+  if (result == 0 && report.skippedFaces < 0) return -2;
+  return result;
+}
 
 // The results and reports of the OBJ reads of one check, in order.
 std::vector<std::pair<int, MeshReadReport>> g_objReads;
@@ -254,6 +266,16 @@ std::string CheckObjReader(const uint8_t* data, size_t size) {
     if (report.problem != first.problem) return "problems differ with tiny chunks: " + report.problem + " / " + first.problem;
   }
   return "";
+std::string CheckPlyReader(const uint8_t* data, size_t size) {
+  OwnedModel model;
+  int result;
+  return ReadAndCheck(&ReadExplained<&ReadPly>, false, data, size, model, result);
+}
+
+std::string CheckOffReader(const uint8_t* data, size_t size) {
+  OwnedModel model;
+  int result;
+  return ReadAndCheck(&ReadExplained<&ReadOff>, false, data, size, model, result);
 }
 
 std::string CheckRoundTrip(const uint8_t* data, size_t size) {

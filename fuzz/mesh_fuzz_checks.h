@@ -35,6 +35,9 @@ std::string CheckVrmlReader(const uint8_t* data, size_t size);
 // ReadObj: the same checks as for VRML; a failure names its problem and a
 // read counts no more skipped faces than the file has lines.
 std::string CheckObjReader(const uint8_t* data, size_t size);
+// ReadPly and ReadOff: the same checks; a failure must say why.
+std::string CheckPlyReader(const uint8_t* data, size_t size);
+std::string CheckOffReader(const uint8_t* data, size_t size);
 
 // A mesh read from the input is written with WriteStlAscii and with WriteVrml
 // and read back: the same counts, corners and identical coordinates, unless a

@@ -6,6 +6,8 @@
 
 #include "mesh/mesh_writers.h"
 #include "mesh/obj_reader.h"
+#include "mesh/off_reader.h"
+#include "mesh/ply_reader.h"
 #include "mesh/read_only_file.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
@@ -39,6 +41,27 @@ int ReadObjFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* obse
   return ReadObj(file, model, observer, report);
 }
 
+int ReadPlyFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  return ReadPly(file, model, observer, report);
+}
+
+int ReadOffFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  return ReadOff(file, model, observer, report);
+}
+
+// "ply" alone on the first line.
+bool IsPly(const char* start, size_t length) {
+  return BeginsWith(start, length, "ply\n") || BeginsWith(start, length, "ply\r\n");
+}
+
+// OFF and its variants (COFF, NOFF, CNOFF, STOFF...) as the first word.
+bool IsOff(const char* start, size_t length) {
+  size_t word = 0;
+  while (word < length && std::isalnum(static_cast<unsigned char>(start[word]))) ++word;
+  return word >= 3 && word <= 8 && std::memcmp(start + word - 3, "OFF", 3) == 0 &&
+         (word == length || std::isspace(static_cast<unsigned char>(start[word])));
+}
+
 bool IsVrml(const char* start, size_t length) { return BeginsWith(start, length, "#VRML V2.0"); }
 
 int WriteStlFormat(const char* path, const MeshModel& model) { return WriteStlAscii(path, model); }
@@ -62,6 +85,8 @@ const std::vector<MeshFormat>& MeshFormats() {
        &IsVrml},
       // Nothing marks an OBJ file's start: a name without its ending is not read as one.
       {"OBJ", {".obj"}, "model/obj", "not an OBJ file that Ketmo reads", &ReadObjFormat, nullptr, nullptr},
+      {"PLY", {".ply"}, "application/x-ply", "not a PLY file that Ketmo reads", &ReadPlyFormat, nullptr, &IsPly},
+      {"OFF", {".off"}, "application/x-off", "not an OFF file that Ketmo reads", &ReadOffFormat, nullptr, &IsOff},
   };
   return formats;
 }

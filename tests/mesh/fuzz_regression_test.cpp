@@ -26,6 +26,8 @@ const FuzzTarget kTargets[] = {
     {"stl_reader", &ketmo::fuzz::CheckStlReader},
     {"vrml_reader", &ketmo::fuzz::CheckVrmlReader},
     {"obj_reader", &ketmo::fuzz::CheckObjReader},
+    {"ply_reader", &ketmo::fuzz::CheckPlyReader},
+    {"off_reader", &ketmo::fuzz::CheckOffReader},
     {"mesh_round_trip", &ketmo::fuzz::CheckRoundTrip},
 };
 

@@ -8,6 +8,8 @@
 
 #include "mesh/mesh_writers.h"
 #include "mesh/obj_reader.h"
+#include "mesh/off_reader.h"
+#include "mesh/ply_reader.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_observer.h"
 #include "mesh/stl_reader.h"
@@ -64,7 +66,46 @@ std::string BinaryStlOf(const MeshModel& model) {
   return bytes;
 }
 
-enum class Kind { kAsciiStl, kBinaryStl, kVrml, kObj };
+// The model as PLY (ASCII or binary, of triangles) or as OFF.
+std::string PlyOf(const MeshModel& model, bool binary) {
+  std::string out = std::string("ply\nformat ") + (binary ? "binary_little_endian" : "ascii") + " 1.0\n" +
+                    "element vertex " + std::to_string(model.nodeCount) +
+                    "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+                    std::to_string(model.elementCount) + "\nproperty list uchar int vertex_indices\nend_header\n";
+  for (int32_t n = 0; n < model.nodeCount; ++n) {
+    const float xyz[3] = {float(model.nodes[n].x), float(model.nodes[n].y), float(model.nodes[n].z)};
+    if (binary) {
+      out.append(reinterpret_cast<const char*>(xyz), sizeof xyz);
+    } else {
+      out += std::to_string(xyz[0]) + " " + std::to_string(xyz[1]) + " " + std::to_string(xyz[2]) + "\n";
+    }
+  }
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const int32_t* i = model.elements[e].indices;
+    if (binary) {
+      out += '\3';
+      out.append(reinterpret_cast<const char*>(i), 3 * sizeof(int32_t));
+    } else {
+      out += "3 " + std::to_string(i[0]) + " " + std::to_string(i[1]) + " " + std::to_string(i[2]) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string OffOf(const MeshModel& model) {
+  std::string out = "OFF\n" + std::to_string(model.nodeCount) + " " + std::to_string(model.elementCount) + " 0\n";
+  for (int32_t n = 0; n < model.nodeCount; ++n) {
+    out += std::to_string(model.nodes[n].x) + " " + std::to_string(model.nodes[n].y) + " " +
+           std::to_string(model.nodes[n].z) + "\n";
+  }
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const int32_t* i = model.elements[e].indices;
+    out += "3 " + std::to_string(i[0]) + " " + std::to_string(i[1]) + " " + std::to_string(i[2]) + "\n";
+  }
+  return out;
+}
+
+enum class Kind { kAsciiStl, kBinaryStl, kVrml, kObj, kAsciiPly, kBinaryPly, kOff };
 
 struct Case {
   const char* name;
@@ -82,6 +123,9 @@ class ReadObserverTest : public ::testing::TestWithParam<Case> {
       case Kind::kBinaryStl: m_dir.Write("strip.stl", BinaryStlOf(strip)); break;
       case Kind::kVrml: ASSERT_EQ(WriteVrml(m_path.c_str(), strip), 0); break;
       case Kind::kObj: m_dir.Write("strip.obj", ObjText(strip)); break;
+      case Kind::kAsciiPly: m_path = m_dir.Write("strip.ply", PlyOf(strip, false)); break;
+      case Kind::kBinaryPly: m_path = m_dir.Write("strip.ply", PlyOf(strip, true)); break;
+      case Kind::kOff: m_path = m_dir.Write("strip.off", OffOf(strip)); break;
     }
     FreeMesh(strip);
     // Small chunks, so that the text passes report many times from both threads.
@@ -93,6 +137,9 @@ class ReadObserverTest : public ::testing::TestWithParam<Case> {
     switch (GetParam().kind) {
       case Kind::kVrml: return ReadVrml(m_path.c_str(), model, observer);
       case Kind::kObj: return ReadObj(m_path.c_str(), model, observer);
+      case Kind::kAsciiPly:
+      case Kind::kBinaryPly: return ReadPly(m_path.c_str(), model, observer);
+      case Kind::kOff: return ReadOff(m_path.c_str(), model, observer);
       default: return ReadStl(m_path.c_str(), model, observer);
     }
   }
@@ -148,7 +195,9 @@ TEST_P(ReadObserverTest, AStopRequestInEitherPassCancelsWithTheModelEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadObserverTest,
                          ::testing::Values(Case{"AsciiStl", Kind::kAsciiStl}, Case{"BinaryStl", Kind::kBinaryStl},
-                                           Case{"Vrml", Kind::kVrml}, Case{"Obj", Kind::kObj}),
+                                           Case{"Vrml", Kind::kVrml}, Case{"Obj", Kind::kObj},
+                                           Case{"AsciiPly", Kind::kAsciiPly},
+                                           Case{"BinaryPly", Kind::kBinaryPly}, Case{"Off", Kind::kOff}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "mesh/mesh_writers.h"
 #include "mesh/obj_reader.h"
+#include "mesh/off_reader.h"
+#include "mesh/ply_reader.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_only_file.h"
 #include "mesh/stl_reader.h"
@@ -24,6 +26,8 @@ using Reader = int (*)(const char*, MeshModel&);
 int Stl(const char* path, MeshModel& model) { return ReadStl(path, model); }
 int Vrml(const char* path, MeshModel& model) { return ReadVrml(path, model); }
 int Obj(const char* path, MeshModel& model) { return ReadObj(path, model); }
+int Ply(const char* path, MeshModel& model) { return ReadPly(path, model); }
+int Off(const char* path, MeshModel& model) { return ReadOff(path, model); }
 
 const struct {
   const char* name;
@@ -146,6 +150,33 @@ TEST(ReadingFaults, AMeshFromAFifoReadsAsFromItsFile) {
     binaryBytes += std::string(2, '\0');
   }
   dir.Write("binary.stl", binaryBytes);
+  // A binary PLY and an OFF file of the same triangles.
+  std::string plyBytes = "ply\nformat binary_big_endian 1.0\nelement vertex " + std::to_string(source.model.nodeCount) +
+                         "\nproperty double x\nproperty double y\nproperty double z\nelement face " +
+                         std::to_string(source.model.elementCount) + "\nproperty list uchar uint vertex_indices\nend_header\n";
+  std::string offBytes = "OFF\n" + std::to_string(source.model.nodeCount) + " " +
+                         std::to_string(source.model.elementCount) + " 0\n";
+  auto bigEndian = [&](const void* value, size_t size) {
+    std::string bytes(static_cast<const char*>(value), size);
+    plyBytes.append(bytes.rbegin(), bytes.rend());
+  };
+  for (int32_t n = 0; n < source.model.nodeCount; ++n) {
+    for (double v : {source.model.nodes[n].x, source.model.nodes[n].y, source.model.nodes[n].z}) {
+      bigEndian(&v, 8);
+      offBytes += std::to_string(v) + " ";
+    }
+    offBytes += "\n";
+  }
+  for (int32_t e = 0; e < source.model.elementCount; ++e) {
+    plyBytes += '\3';
+    offBytes += "3";
+    for (int c = 0; c < 3; ++c) {
+      bigEndian(&source.model.elements[e].indices[c], 4);
+      offBytes += " " + std::to_string(source.model.elements[e].indices[c]);
+    }
+    offBytes += "\n";
+  }
+  const std::string ply = dir.Write("part.ply", plyBytes), off = dir.Write("part.off", offBytes);
 
   const struct {
     const char* name;
@@ -153,6 +184,8 @@ TEST(ReadingFaults, AMeshFromAFifoReadsAsFromItsFile) {
     std::string file;
   } cases[] = {{"STL", &Stl, ascii},           {"ASCII STL", &ReadStlAscii, ascii}, {"STL", &Stl, binary},
                {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}, {"OBJ", &Obj, obj}};
+               {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}, {"PLY", &Ply, ply},
+               {"OFF", &Off, off}};
   for (const auto& c : cases) {
     ScopedModel fromFile;
     ASSERT_EQ(c.read(c.file.c_str(), fromFile.model), 0) << c.name;

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mesh/parallel_chunks.h"
+#include "mesh/read_observer.h"
+#include "mesh/read_only_file.h"
+#include "mesh/text_line_reader.h"
+
+namespace ketmo {
+
+// The body of a text file whose records are lines, as in ASCII PLY and OFF:
+// every line that holds something (as the format's test decides: not blank,
+// not only a comment) is one record, numbered from 0 in file order. The body is
+// cut into chunks; a first pass counts each chunk's records in parallel, so that
+// every later pass knows the number of each chunk's first record and can visit
+// all chunks in parallel, straight into place.
+class TextRecords {
+ public:
+  // Lines longer than this are refused: a record is read as one piece.
+  static constexpr size_t kLongestLine = 16383;
+  using IsRecord = bool (*)(const char* text, size_t length);
+
+  // The body runs from `begin` to the end of the file.
+  TextRecords(const ReadOnlyFile& file, uint64_t begin, IsRecord isRecord)
+      : m_file(file), m_begin(begin), m_isRecord(isRecord) {}
+
+  enum class Counted { kDone, kCancelled, kUnreadable, kLineTooLong };
+  // The first pass; each chunk done advances the meter by its bytes.
+  Counted Count(ProgressMeter& meter);
+  int64_t Total() const { return m_total; }
+  size_t Chunks() const { return m_first.size(); }
+  // The bytes of the body, the work of one pass.
+  uint64_t BodyBytes() const { return m_file.Size() > m_begin ? m_file.Size() - m_begin : 0; }
+
+  // Calls visit(chunk, record, text, length) for the records in [from, limit),
+  // chunks in parallel and each chunk's records in order; a chunk stops at its
+  // first visit that returns false. Each chunk done advances the meter by its
+  // bytes, also those skipped; none are visited once it is stopped. False when
+  // a visit returned false or the file no longer reads as it did when counted.
+  template <typename Visit>
+  bool ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Visit visit) const;
+
+ private:
+  const ReadOnlyFile& m_file;
+  uint64_t m_begin;
+  IsRecord m_isRecord;
+  std::vector<uint64_t> m_starts;  // chunk borders in the file, as ChunkStarts gives them
+  std::vector<int64_t> m_first;    // each chunk's first record; chunks after a Ctrl-Z are dropped
+  std::vector<int64_t> m_count;    // each chunk's records
+  int64_t m_total = 0;
+};
+
+template <typename Visit>
+bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Visit visit) const {
+  std::vector<char> failed(m_first.size(), 0);
+  RunParallel(m_starts.size() - 1, [&](size_t i) {
+    if (meter.Stopped()) return;
+    const uint64_t bytes = ChunkBytes(m_starts, i, m_file.Size());
+    if (i >= m_first.size() || m_first[i] >= limit || m_first[i] + m_count[i] <= from) {
+      meter.Advance(bytes);
+      return;
+    }
+    TextLineReader reader(m_file.Descriptor(), kLongestLine);
+    reader.ExpectFileSize(m_file.Size());
+    reader.SetRange(m_starts[i], m_starts[i + 1]);
+    int64_t record = m_first[i];
+    const int64_t end = m_first[i] + m_count[i];
+    const char* text;
+    size_t length;
+    while (record < end && record < limit && reader.Next(text, length)) {
+      if (!m_isRecord(text, length)) continue;
+      if (record < from) {
+        ++record;
+        continue;
+      }
+      if (!visit(i, record, text, length)) {
+        failed[i] = 1;
+        break;
+      }
+      ++record;
+    }
+    if (!failed[i] && (reader.Failed() || (record < end && record < limit))) failed[i] = 1;
+    meter.Advance(bytes);
+  });
+  for (char f : failed) {
+    if (f) return false;
+  }
+  return true;
+}
+
+// The characters that separate the values of a record.
+inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The values of a record, one after another.
+class RecordValues {
+ public:
+  RecordValues(const char* text, size_t length) : m_p(text), m_end(text + length) {}
+  bool Next(const char*& text, size_t& length) {
+    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
+    if (m_p == m_end) return false;
+    text = m_p;
+    while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
+    length = size_t(m_p - text);
+    return true;
+  }
+
+ private:
+  const char* m_p;
+  const char* m_end;
+};
+
+// A whole value as a decimal integer (an optional sign and digits, nothing
+// else); values beyond 64 bits saturate. False when the text is not one.
+bool ParseWholeInteger(const char* text, size_t length, int64_t& value);
+
+}  // namespace ketmo
