@@ -266,6 +266,8 @@ std::string CheckObjReader(const uint8_t* data, size_t size) {
     if (report.problem != first.problem) return "problems differ with tiny chunks: " + report.problem + " / " + first.problem;
   }
   return "";
+}
+
 std::string CheckPlyReader(const uint8_t* data, size_t size) {
   OwnedModel model;
   int result;

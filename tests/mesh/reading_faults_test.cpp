@@ -33,7 +33,7 @@ const struct {
   const char* name;
   Reader read;
 } kReaders[] = {{"STL", &Stl}, {"ASCII STL", &ReadStlAscii}, {"binary STL", &ReadStlBinary}, {"VRML", &Vrml},
-                {"OBJ", &Obj}};
+                {"OBJ", &Obj}, {"PLY", &Ply}, {"OFF", &Off}};
 
 bool IsEmpty(const MeshModel& model) { return model.nodeCount == 0 && model.elementCount == 0; }
 
@@ -183,9 +183,8 @@ TEST(ReadingFaults, AMeshFromAFifoReadsAsFromItsFile) {
     Reader read;
     std::string file;
   } cases[] = {{"STL", &Stl, ascii},           {"ASCII STL", &ReadStlAscii, ascii}, {"STL", &Stl, binary},
-               {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}, {"OBJ", &Obj, obj}};
-               {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}, {"PLY", &Ply, ply},
-               {"OFF", &Off, off}};
+               {"binary STL", &ReadStlBinary, binary}, {"VRML", &Vrml, vrml}, {"OBJ", &Obj, obj},
+               {"PLY", &Ply, ply}, {"OFF", &Off, off}};
   for (const auto& c : cases) {
     ScopedModel fromFile;
     ASSERT_EQ(c.read(c.file.c_str(), fromFile.model), 0) << c.name;
