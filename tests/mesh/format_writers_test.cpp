@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -424,6 +426,46 @@ TEST_F(FormatWritersTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(ReadFileBytes(old), "the old content");
     EXPECT_EQ(dir.EntryCount(), 2);  // old.dat and folder/
     EXPECT_EQ(ReadFileBytes(dir.File("folder")), "");
+  }
+}
+
+// What `assimp info` says of a file: the faces after its triangulation and the bounds.
+struct AssimpInfo {
+  int faces = -1;
+  double min[3] = {NAN, NAN, NAN};
+  double max[3] = {NAN, NAN, NAN};
+};
+
+AssimpInfo RunAssimpInfo(const std::string& path) {
+  AssimpInfo info;
+  FILE* pipe = popen(("assimp info '" + path + "' 2>&1").c_str(), "r");
+  if (!pipe) return info;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::sscanf(line, "Faces: %d", &info.faces);
+    std::sscanf(line, "Minimum point (%lf %lf %lf)", &info.min[0], &info.min[1], &info.min[2]);
+    std::sscanf(line, "Maximum point (%lf %lf %lf)", &info.max[0], &info.max[1], &info.max[2]);
+  }
+  pclose(pipe);
+  return info;
+}
+
+// The benchmark's peer reads every output with the faces and bounds written.
+TEST_F(FormatWritersTest, AssimpReadsEveryOutput) {
+  if (std::system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp is not installed";
+  const double low[3] = {-0.001, 0, -2.5}, high[3] = {1, 12345.678, 1e-7};
+  for (const auto& [w, name] : {std::pair{kWriters[0], "small.stl"}, {kWriters[1], "small.obj"},
+                                {kWriters[2], "small.ply"}, {kWriters[3], "small.off"}, {kWriters[4], "small.3mf"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = m_dir.File(name);
+    ASSERT_EQ(w.write(path.c_str(), m_small.model), 0);
+    const AssimpInfo info = RunAssimpInfo(path);
+    EXPECT_EQ(info.faces, 3);  // the quadrilateral as two triangles
+    for (int axis = 0; axis < 3; ++axis) {
+      // Printed with six decimals, and binary STL holds floats.
+      EXPECT_NEAR(info.min[axis], low[axis], 1e-6 * (1 + std::fabs(low[axis])));
+      EXPECT_NEAR(info.max[axis], high[axis], 1e-6 * (1 + std::fabs(high[axis])));
+    }
   }
 }
 
