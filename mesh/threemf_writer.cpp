@@ -276,6 +276,8 @@ class ArchiveTarget {
   int m_errno = 0;
 };
 
+constexpr zip_uint32_t kDeflateLevel = 2;
+
 // Discards an archive that was not closed, writing nothing more.
 struct OpenArchive {
   zip_t* archive = nullptr;
@@ -291,7 +293,9 @@ bool AddPart(zip_t* archive, const char* name, zip_source_t* data) {
     zip_source_free(data);
     return false;
   }
-  return zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) == 0;
+  // libzip deflates at level 9 by default, which spends several times as long
+  // as level 2 on a mesh's repetitive text for a part about a fifth smaller.
+  return zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) == 0;
 }
 
 zip_source_t* TextSource(zip_t* archive, std::string_view text) {
