@@ -15,6 +15,11 @@
 #include <vector>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/obj_writer.h"
+#include "mesh/off_writer.h"
+#include "mesh/ply_writer.h"
+#include "mesh/stl_binary_writer.h"
+#include "mesh/threemf_writer.h"
 #include "mesh/number_text.h"
 #include "mesh/obj_reader.h"
 #include "mesh/ply_reader.h"
@@ -189,6 +194,23 @@ int main(int argc, char** argv) {
                 FileMB(f.ascii) / stl);
     std::printf("| %s | WriteVrml | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.vrml), vrml,
                 FileMB(f.vrml) / vrml);
+    // The writers of the other formats, each file removed once timed.
+    const struct {
+      const char* name;
+      int (*write)(const char*, const MeshModel&);
+      const char* ending;
+    } others[] = {{"WriteStlBinary", &WriteStlBinary, "-written-binary.stl"},
+                  {"WriteObj", &WriteObj, ".obj"},
+                  {"WritePly", &WritePly, ".ply"},
+                  {"WriteOff", &WriteOff, ".off"},
+                  {"Write3mf", &Write3mf, ".3mf"}};
+    for (const auto& other : others) {
+      const std::string path = dir + "/torus-" + Label(n) + other.ending;
+      const double seconds = Seconds([&] { other.write(path.c_str(), model); });
+      std::printf("| %s | %s | %.0f | %.3f | %.0f |\n", Label(n).c_str(), other.name, FileMB(path), seconds,
+                  FileMB(path) / seconds);
+      unlink(path.c_str());
+    }
     RoundToSevenDigits(model);
     const std::string shortStl = dir + "/torus-" + Label(n) + "-7digits-ascii.stl";
     const std::string shortVrml = dir + "/torus-" + Label(n) + "-7digits.wrl";

@@ -18,6 +18,7 @@
 #include "mesh/ply_reader.h"
 #include "mesh/read_report.h"
 #include "mesh/parallel_chunks.h"
+#include "mesh/stl_binary_writer.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
 
@@ -196,6 +197,37 @@ std::string StlRoundTrip(const MeshModel& model) {
   return "";
 }
 
+// Binary STL holds floats: each corner comes back as the float nearest it.
+std::string BinaryStlRoundTrip(const MeshModel& model) {
+  std::vector<MeshNode> corners;
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const MeshElement& element = model.elements[e];
+    const int32_t* i = element.indices;
+    for (int32_t c : {i[0], i[1], i[2]}) corners.push_back(model.nodes[c]);
+    if (element.cornerCount == 4) {
+      for (int32_t c : {i[0], i[2], i[3]}) corners.push_back(model.nodes[c]);
+    }
+  }
+  for (MeshNode& p : corners) p = {double(float(p.x)), double(float(p.y)), double(float(p.z))};
+  ScratchFile file(".stl");
+  if (WriteStlBinary(file.path.c_str(), model) != 0) return "";
+  OwnedModel back;
+  const int result = ReadStl(file.path.c_str(), back.model);
+  std::string problem = CheckModel(result, back.model, true);
+  if (!problem.empty()) return "binary STL read back: " + problem;
+  // The header and a zero count are a binary STL file without facets.
+  if (corners.empty()) return back.model.nodeCount == 0 ? "" : "facets came from a file written without any";
+  if (result != 0) return "the written binary STL file was not read back";
+  if (int64_t(back.model.nodeCount) != int64_t(corners.size())) {
+    return Describe("binary STL corners read back", back.model.nodeCount, int64_t(corners.size()));
+  }
+  for (size_t n = 0; n < corners.size(); ++n) {
+    problem = CompareNode(back.model.nodes[n], corners[n], int64_t(n));
+    if (!problem.empty()) return "binary STL " + problem;
+  }
+  return "";
+}
+
 std::string VrmlRoundTrip(const MeshModel& model) {
   ScratchFile file(".wrl");
   if (WriteVrml(file.path.c_str(), model) != 0) return "";
@@ -288,6 +320,8 @@ std::string CheckRoundTrip(const uint8_t* data, size_t size) {
   std::string problem = ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);
   if (!problem.empty() || result != 0) return problem;
   problem = StlRoundTrip(model.model);
+  if (!problem.empty()) return problem;
+  problem = BinaryStlRoundTrip(model.model);
   if (!problem.empty()) return problem;
   return VrmlRoundTrip(model.model);
 }

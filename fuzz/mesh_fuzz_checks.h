@@ -39,9 +39,9 @@ std::string CheckObjReader(const uint8_t* data, size_t size);
 std::string CheckPlyReader(const uint8_t* data, size_t size);
 std::string CheckOffReader(const uint8_t* data, size_t size);
 
-// A mesh read from the input is written with WriteStlAscii and with WriteVrml
-// and read back: the same counts, corners and identical coordinates, unless a
-// writer reports a failure.
+// A mesh read from the input is written with WriteStlAscii, WriteStlBinary and
+// WriteVrml and read back: the same counts, corners and identical coordinates
+// (binary STL: the nearest floats), unless a writer reports a failure.
 std::string CheckRoundTrip(const uint8_t* data, size_t size);
 
 }  // namespace ketmo::fuzz

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/obj_writer.h"
+#include "mesh/threemf_writer.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
 #include "mesh_test_support.h"
@@ -55,6 +57,10 @@ TEST(Locale, ReadersAndWritersUseADecimalPointUnderACommaLocale) {
   ScopedModel back;
   ASSERT_EQ(ReadVrml(wrl.c_str(), back.model), 0);
   EXPECT_EQ(back.model.nodes[2].z, 7.125);
+
+  const std::string obj = dir.File("out.obj");
+  ASSERT_EQ(WriteObj(obj.c_str(), model.model), 0);
+  EXPECT_NE(ReadFileBytes(obj).find("\nv 1.5 -22.5 16\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <string>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/obj_writer.h"
+#include "mesh/off_writer.h"
+#include "mesh/ply_writer.h"
+#include "mesh/stl_binary_writer.h"
+#include "mesh/threemf_writer.h"
 #include "mesh_test_support.h"
 #include "support/failing_new.h"
 
@@ -24,7 +29,9 @@ TEST(MeshWriterMemoryFaults, EveryFailedAllocationIsAFailedSave) {
   const struct {
     const char* name;
     Writer write;
-  } writers[] = {{"STL", &WriteStlAscii}, {"VRML", &WriteVrml}};
+  } writers[] = {{"STL", &WriteStlAscii}, {"VRML", &WriteVrml}, {"binary STL", &WriteStlBinary},
+                 {"OBJ", &WriteObj},     {"PLY", &WritePly},   {"OFF", &WriteOff},
+                 {"3MF", &Write3mf}};
   for (const auto& w : writers) {
     SCOPED_TRACE(w.name);
     TempDir dir;
