@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: ketmo [FILE...]\n"
-    "       ketmo --convert IN OUT [IN OUT ...]\n"
+    "       ketmo --convert IN OUT [IN OUT ...] [--binary]\n"
     "       ketmo --render IN OUT [--size WxH] [--fit] [--mode M] [--face C] [--wire C] [--back C]\n"
     "       ketmo --thumbnail IN OUT SIZE [--max-bytes N]\n"
     "       ketmo --info IN\n"
@@ -25,7 +25,8 @@ constexpr char kHelp[] =
     "Ketmo: a viewer and light editor for triangle and quadrilateral meshes (STL, VRML).\n"
     "Without an option it opens the desktop program, each FILE in a work area of its own.\n"
     "\n"
-    "  --convert IN OUT   write IN as OUT: ASCII STL when OUT ends in .stl, VRML 2.0 when it ends in .wrl;\n"
+    "  --convert IN OUT   write IN as OUT in the format of OUT's ending: .stl ASCII STL, .wrl VRML 2.0,\n"
+    "                     .obj OBJ, .ply binary PLY, .off OFF, .3mf 3MF;\n"
     "                     several pairs may follow\n"
     "  --render IN OUT    draw IN as a new work area shows it and write the picture OUT\n"
     "                     (PNG, JPEG or BMP by its ending: .png, .jpg, .jpeg, .bmp)\n"
@@ -41,6 +42,7 @@ constexpr char kHelp[] =
     "                     shells, the bounds, the area and the volume (or 'not closed'); a mesh without\n"
     "                     elements is a defect ('no elements')\n"
     "  --json             with --check: print one JSON object instead\n"
+    "  --binary           with --convert: binary STL for an OUT ending in .stl\n"
     "  -h, --help         print this help\n"
     "  -v, --version      print the version\n"
     "\n"
@@ -57,7 +59,9 @@ constexpr char kHelp[] =
     "                     7 grey, 8 black\n"
     "Options take their value as '--size 320x240' or '--size=320x240'.\n"
     "\n"
-    "IN is read as VRML when its name ends in .wrl, otherwise as STL (ASCII or binary).\n"
+    "IN is read in the format its name's ending names (.stl, .wrl, .obj, .ply, .off, .3mf, in any case);\n"
+    "a name with none of these endings is read by its content (PLY, OFF, 3MF and VRML headers), as STL\n"
+    "(ASCII or binary) otherwise.\n"
     "A name that is not a regular file (a pipe, /dev/stdin, <(...)) is read into memory first.\n"
     "Every argument that starts with '-' and has more characters must be one of the options above:\n"
     "give a file whose name starts with '-' after '--' (ketmo --info -- -part.stl) or as ./-part.stl;\n"
@@ -126,7 +130,7 @@ int RunCommandLine(const CommandLineRequest& arguments) {
       if (files.empty() || files.size() % 2 != 0) return ReportUsage("--convert takes pairs IN OUT");
       std::vector<std::pair<std::string, std::string>> pairs;
       for (size_t i = 0; i < files.size(); i += 2) pairs.emplace_back(files[i], files[i + 1]);
-      return ConvertMeshes(pairs);
+      return ConvertMeshes(pairs, arguments.binary);
     }
     case Command::Thumbnail: {
       if (files.size() != 3) return ReportUsage("--thumbnail takes IN, OUT and SIZE");

@@ -128,7 +128,7 @@ int ReportUsage(const std::string& message) {
   return kExitUsage;
 }
 
-int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs) {
+int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary) {
   for (const auto& [in, out] : pairs) {
     const MeshFormat* format = FormatOfName(out);
     if (!format || !format->write) {
@@ -143,7 +143,9 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs)
       continue;
     }
     errno = 0;
-    const int written = FormatOfName(out)->write(out.c_str(), model);
+    const MeshFormat& format = *FormatOfName(out);
+    const int written = binary && format.writeBinary ? format.writeBinary(out.c_str(), model)
+                                                     : format.write(out.c_str(), model);
     if (written != 0) {
       ReportUnwritable(out, errno);
       if (status == kExitSuccess) status = kExitUnwritable;

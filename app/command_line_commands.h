@@ -32,7 +32,7 @@ int ReportUsage(const std::string& message);
 // Writes each IN as OUT by OUT's extension (".stl" ASCII STL, ".wrl" VRML);
 // every pair is checked before any is read, and each is reported. The exit
 // status of the first failure, else success.
-int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs);
+int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = false);
 
 // Prints the counts, the bounds and the reading time of a file.
 int PrintMeshInfo(const std::string& path);

@@ -71,6 +71,10 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
       request.json = true;
       continue;
     }
+    if (argument == "--binary") {
+      request.binary = true;
+      continue;
+    }
     if (argument == "--fit") {
       request.fit = true;
       renderOptionGiven = true;
@@ -122,6 +126,7 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
   if (!commands.empty()) request.command = commands.front();
   if (renderOptionGiven && request.command != Command::Render) fail(firstRenderOption + " belongs to --render");
   if (request.json && request.command != Command::Check) fail("--json belongs to --check");
+  if (request.binary && request.command != Command::Convert) fail("--binary belongs to --convert");
   if (request.values.count("max-bytes") && request.command != Command::Thumbnail) {
     fail("--max-bytes belongs to --thumbnail");
   }

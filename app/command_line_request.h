@@ -19,6 +19,7 @@ struct CommandLineRequest {
   std::map<std::string, std::string> values;
   bool fit = false;   // --fit, of --render
   bool json = false;  // --json, of --check
+  bool binary = false;  // --binary, of --convert: binary STL for a .stl output
   // Why the arguments are no command: empty when they are one.
   std::string usageError;
 };

@@ -6,6 +6,10 @@
 
 #include "mesh/mesh_writers.h"
 #include "mesh/obj_reader.h"
+#include "mesh/obj_writer.h"
+#include "mesh/off_writer.h"
+#include "mesh/ply_writer.h"
+#include "mesh/stl_binary_writer.h"
 #include "mesh/off_reader.h"
 #include "mesh/ply_reader.h"
 #include "mesh/read_only_file.h"
@@ -80,13 +84,13 @@ constexpr size_t kStartBytes = 64;
 const std::vector<MeshFormat>& MeshFormats() {
   static const std::vector<MeshFormat> formats = {
       {"STL", {".stl"}, "model/stl", "not an ASCII or binary STL file that Ketmo reads", &ReadStlFormat,
-       &WriteStlFormat, nullptr},
+       &WriteStlFormat, nullptr, &WriteStlBinary},
       {"VRML", {".wrl"}, "model/vrml", "not a VRML 2.0 file that Ketmo reads", &ReadVrmlFormat, &WriteVrmlFormat,
        &IsVrml},
       // Nothing marks an OBJ file's start: a name without its ending is not read as one.
-      {"OBJ", {".obj"}, "model/obj", "not an OBJ file that Ketmo reads", &ReadObjFormat, nullptr, nullptr},
-      {"PLY", {".ply"}, "application/x-ply", "not a PLY file that Ketmo reads", &ReadPlyFormat, nullptr, &IsPly},
-      {"OFF", {".off"}, "application/x-off", "not an OFF file that Ketmo reads", &ReadOffFormat, nullptr, &IsOff},
+      {"OBJ", {".obj"}, "model/obj", "not an OBJ file that Ketmo reads", &ReadObjFormat, &WriteObj, nullptr},
+      {"PLY", {".ply"}, "application/x-ply", "not a PLY file that Ketmo reads", &ReadPlyFormat, &WritePly, &IsPly},
+      {"OFF", {".off"}, "application/x-off", "not an OFF file that Ketmo reads", &ReadOffFormat, &WriteOff, &IsOff},
   };
   return formats;
 }

@@ -31,6 +31,9 @@ struct MeshFormat {
   // Whether a file's first bytes are this format's header; null for a format
   // with no mark (the first, STL, is the one taken when none is recognised).
   Recogniser recognise;
+  // The format's binary form, where it has one besides the text that `write`
+  // writes (binary STL).
+  Writer writeBinary = nullptr;
 };
 
 // Every format, in the order the file dialogs list them; STL first.

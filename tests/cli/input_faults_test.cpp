@@ -250,3 +250,41 @@ TEST(CommandLineInputs, DrawingWithoutADisplayLeavesNothingButItsPictureAndSaysN
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineInputs, ConvertWritesEveryFormatByItsEndingAndReadsItBackWithTheSameMesh) {
+  TempDir folder;
+  // Coordinates that seven digits would not keep; a triangle and a quadrilateral.
+  MeshModel mesh = MakeMesh({{0.1 + 0.2, 0, 1000.0005}, {1, 1e-7, 0}, {1, 1, 0}, {0, 1, 12345.678}, {2, 0.5, 0}},
+                            {{0, 1, 2, 3}, {1, 4, 2}});
+  const std::string source = folder.File("source.wrl");
+  ASSERT_EQ(WriteVrml(source.c_str(), mesh), 0);
+  FreeMesh(mesh);
+  const Outcome sourceInfo = Ketmo({"--info", source});
+  const auto bounds = [](const std::string& info) { return info.substr(info.find("bounds:"), info.find('\n', info.find("bounds:")) - info.find("bounds:")); };
+  const struct {
+    std::string name;
+    std::vector<std::string> extra;
+    std::string elements;  // the quadrilateral stays one, except where the format splits it
+  } outputs[] = {
+      {"out.obj", {}, "elements: 2"}, {"out.ply", {}, "elements: 2"}, {"OUT.OFF", {}, "elements: 2"},
+      {"out.stl", {}, "elements: 3"}, {"binary.stl", {"--binary"}, "elements: 3"},
+  };
+  for (const auto& o : outputs) {
+    std::vector<std::string> arguments = {"--convert", source, folder.File(o.name)};
+    arguments.insert(arguments.end(), o.extra.begin(), o.extra.end());
+    const Outcome convert = Ketmo(arguments);
+    ASSERT_EQ(convert.status, 0) << Joined(arguments) << convert.err;
+    const Outcome info = Ketmo({"--info", folder.File(o.name)});
+    ASSERT_EQ(info.status, 0) << o.name << info.err;
+    EXPECT_NE(info.out.find(o.elements), std::string::npos) << o.name << "\n" << info.out;
+    // Binary STL keeps floats, the format's own precision; the others every digit.
+    if (o.extra.empty()) {
+      EXPECT_EQ(bounds(info.out), bounds(sourceInfo.out)) << o.name;
+    }
+  }
+  EXPECT_NE(ReadFileBytes(folder.File("binary.stl")).substr(0, 5), "solid");
+}
+
+}  // namespace
