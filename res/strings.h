@@ -60,6 +60,11 @@ inline constexpr const char kStlFilterName[] = "STL (*.stl)";
 inline constexpr const char kStlFilterPattern[] = "*.stl";
 inline constexpr const char kVrmlFilterName[] = "VRML (*.wrl)";
 inline constexpr const char kVrmlFilterPattern[] = "*.wrl";
+// The Open dialog's first filter names every readable format, as the second,
+// "stl,vrml file", names two: their names in lower case, joined by commas,
+// then this word.
+inline constexpr const char kFormatsFilterWord[] = " file";
+inline constexpr const char kBinaryStlFilterName[] = "binary STL (*.stl)";
 
 // The file dialogs' detail view: the type of a folder; of a file, by its
 // ending (%1: the ending in capitals) unless the ending has a name of its own

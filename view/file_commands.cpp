@@ -4,13 +4,13 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "mesh/mesh_writers.h"
 #include "platform/desktop_services.h"
 #include "platform/path_parts.h"
 #include "platform/status_bar.h"
 #include "res/strings.h"
 #include "view/ketmo_view.h"
 #include "view/mesh_file_read.h"
+#include "view/mesh_file_types.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void WriteCount(const char* format, int indicator, int32_t count) {
 void CKetmoView::OnFileOpen() {
   ketmo::FileDialogRequest request;
   request.title = ketmo::text::kOpenDataTitle;
-  request.filters = {{ketmo::text::kOpenFilterName, ketmo::text::kOpenFilterPattern}};
+  request.filters = ketmo::OpenFilters();
   request.filterIndex = 1;
   const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
   if (!chosen.accepted) return;
@@ -86,20 +86,21 @@ void CKetmoView::OnSaveData() {
   ketmo::FileDialogRequest request;
   request.save = true;
   request.title = ketmo::text::kSaveDataTitle;
-  request.filters = {{ketmo::text::kStlFilterName, ketmo::text::kStlFilterPattern},
-                     {ketmo::text::kVrmlFilterName, ketmo::text::kVrmlFilterPattern}};
+  const std::vector<ketmo::SaveType>& types = ketmo::SaveTypes();
+  for (const ketmo::SaveType& type : types) {
+    request.filters.push_back(type.filter);
+    request.filterExtensions.push_back(type.ending);
+  }
   request.filterIndex = 1;
-  request.filterExtensions = {".stl", ".wrl"};
   const ketmo::FileDialogResult chosen = ketmo::Desktop().RunFileDialog(this, request);
   if (!chosen.accepted) return;
 
   // The chosen type, not a typed extension, decides the format.
-  if (chosen.filterIndex != 1 && chosen.filterIndex != 2) return;
-  const std::string path = ketmo::WithExtension(chosen.path, request.filterExtensions[size_t(chosen.filterIndex) - 1]);
+  if (chosen.filterIndex < 1 || chosen.filterIndex > int(types.size())) return;
+  const ketmo::SaveType& type = types[size_t(chosen.filterIndex) - 1];
+  const std::string path = ketmo::WithExtension(chosen.path, type.ending);
   // A name the dialog could not carry byte for byte would write another file.
-  const int result = chosen.unusableName       ? 1
-                     : chosen.filterIndex == 1 ? WriteStlAscii(path.c_str(), m_model)
-                                               : WriteVrml(path.c_str(), m_model);
+  const int result = chosen.unusableName ? 1 : type.write(path.c_str(), m_model);
   if (result != 0) {
     ketmo::Desktop().ShowMessage(this, ketmo::text::kCannotCreateFile, ketmo::MessageIcon::Warning,
                                  ketmo::MessageButtons::Ok);
