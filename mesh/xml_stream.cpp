@@ -51,8 +51,11 @@ int64_t XmlStream::Line() const { return int64_t(XML_GetCurrentLineNumber(m_pars
 
 void XmlStream::Stop() { XML_StopParser(m_parser, XML_FALSE); }
 
+// Expat still reports the rest of the current token after a stop (the end of
+// an empty element): a refused document must not reach the handlers again.
 void XmlStream::OnStart(void* self, const char* name, const char** attributes) {
   auto* stream = static_cast<XmlStream*>(self);
+  if (!stream->m_problem.empty() || stream->m_outOfMemory) return;
   try {
     stream->StartElement(name, attributes);
   } catch (const std::bad_alloc&) {
@@ -63,6 +66,7 @@ void XmlStream::OnStart(void* self, const char* name, const char** attributes) {
 
 void XmlStream::OnEnd(void* self, const char* name) {
   auto* stream = static_cast<XmlStream*>(self);
+  if (!stream->m_problem.empty() || stream->m_outOfMemory) return;
   try {
     stream->EndElement(name);
   } catch (const std::bad_alloc&) {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace ketmo {
 namespace {
@@ -165,10 +164,13 @@ ZipPackage::Result ZipPackage::Inflate(int64_t entry, const Taker& take, std::st
     problem = part + ": " + ZipProblem(zip_get_error(m_archive));
     return Result::kFailed;
   }
-  std::vector<char> piece(kPieceBytes);
+  // Small parts (most of them) take a small buffer, left unfilled.
+  const size_t pieceBytes = size_t(std::min<uint64_t>(kPieceBytes, stat.size + 1));
+  const std::unique_ptr<char[]> buffer(new char[pieceBytes]);
+  char* const piece = buffer.get();
   uint64_t inflated = 0;
   while (true) {
-    const zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
+    const zip_int64_t got = zip_fread(file.get(), piece, pieceBytes);
     if (m_meter.Stopped()) return Result::kStopped;
     if (got < 0) {
       problem = part + ": " + ZipProblem(zip_file_get_error(file.get()));
@@ -181,7 +183,7 @@ ZipPackage::Result ZipPackage::Inflate(int64_t entry, const Taker& take, std::st
       return Result::kFailed;
     }
     const bool last = got == 0;
-    if (!take(piece.data(), size_t(got), last)) return Result::kFailed;
+    if (!take(piece, size_t(got), last)) return Result::kFailed;
     if (last) break;
   }
   if (inflated != stat.size) {

@@ -25,6 +25,7 @@ struct FuzzTarget {
 const FuzzTarget kTargets[] = {
     {"stl_reader", &ketmo::fuzz::CheckStlReader},
     {"vrml_reader", &ketmo::fuzz::CheckVrmlReader},
+    {"threemf_reader", &ketmo::fuzz::CheckThreeMfReader},
     {"mesh_round_trip", &ketmo::fuzz::CheckRoundTrip},
 };
 
