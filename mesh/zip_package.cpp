@@ -1,5 +1,7 @@
 #include "mesh/zip_package.h"
 
+#include "mesh/inflate_pipe.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@ constexpr uint64_t kMostPartBytes = uint64_t(INT32_MAX) * 2 * 256;
 // Progress is told every this many bytes read from the file.
 constexpr uint64_t kProgressStep = 1 << 20;
 constexpr size_t kPieceBytes = 1 << 18;
+// Parts from this size on are inflated on a thread of their own while parsed.
+constexpr uint64_t kInflateAheadBytes = 4 << 20;
 
 std::string ZipProblem(zip_error_t* error) { return zip_error_strerror(error); }
 
@@ -164,13 +168,14 @@ ZipPackage::Result ZipPackage::Inflate(int64_t entry, const Taker& take, std::st
     problem = part + ": " + ZipProblem(zip_get_error(m_archive));
     return Result::kFailed;
   }
-  // Small parts (most of them) take a small buffer, left unfilled.
+  // Small parts (most of them) take a small buffer and no thread.
   const size_t pieceBytes = size_t(std::min<uint64_t>(kPieceBytes, stat.size + 1));
-  const std::unique_ptr<char[]> buffer(new char[pieceBytes]);
-  char* const piece = buffer.get();
+  InflatePipe pipe(file.get(), pieceBytes, stat.size >= kInflateAheadBytes);
   uint64_t inflated = 0;
   while (true) {
-    const zip_int64_t got = zip_fread(file.get(), piece, pieceBytes);
+    const char* piece;
+    int64_t got;
+    pipe.Next(piece, got);
     if (m_meter.Stopped()) return Result::kStopped;
     if (got < 0) {
       problem = part + ": " + ZipProblem(zip_file_get_error(file.get()));

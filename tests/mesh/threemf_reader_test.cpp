@@ -282,10 +282,11 @@ class RecordingObserver : public ReadObserver {
   bool m_stop;
 };
 
-// A stored (not deflated) model of a few megabytes, so that progress is told several times.
+// A stored (not deflated) model of several megabytes, so that progress is told several times and the
+// part is inflated ahead of the parser.
 std::string WriteLargePackage(const TempDir& dir) {
   std::string mesh = "<object id=\"1\"><mesh><vertices>";
-  const int count = 40000;
+  const int count = 70000;
   for (int i = 0; i < count + 2; ++i) {
     mesh += "<vertex x=\"" + std::to_string(i) + ".125\" y=\"" + std::to_string(i % 2) + "\" z=\"0.5\"/>\n";
   }
@@ -305,7 +306,7 @@ TEST(ThreeMfReaderTest, TellsProgressByTheBytesReadAndStopsWhenAsked) {
     ScopedModel scoped;
     RecordingObserver observer(false);
     ASSERT_EQ(Read3mf(path.c_str(), scoped.model, &observer), 0);
-    EXPECT_EQ(scoped.model.elementCount, 40000);
+    EXPECT_EQ(scoped.model.elementCount, 70000);
     ASSERT_GE(observer.shares.size(), 2u);
     for (size_t i = 1; i < observer.shares.size(); ++i) EXPECT_GE(observer.shares[i], observer.shares[i - 1]);
     EXPECT_GT(observer.shares.back(), 0.9);
