@@ -78,12 +78,21 @@ void XmlStream::OnEnd(void* self, const char* name) {
 // A 3MF part never needs a document type; refusing every one keeps entity
 // expansion ("billion laughs") and external entities out before they start.
 void XmlStream::OnDoctype(void* self, const char*, const char*, const char*, int) {
-  static_cast<XmlStream*>(self)->Refuse("entity and document type declarations are refused");
+  static_cast<XmlStream*>(self)->RefuseDeclarations();
 }
 
 void XmlStream::OnEntity(void* self, const char*, int, const char*, int, const char*, const char*, const char*,
                          const char*) {
-  static_cast<XmlStream*>(self)->Refuse("entity and document type declarations are refused");
+  static_cast<XmlStream*>(self)->RefuseDeclarations();
+}
+
+void XmlStream::RefuseDeclarations() {
+  try {
+    Refuse("entity and document type declarations are refused");
+  } catch (const std::bad_alloc&) {
+    m_outOfMemory = true;
+    Stop();
+  }
 }
 
 const char* LocalName(const char* name) {

@@ -46,6 +46,7 @@ class XmlStream {
   static void OnDoctype(void* self, const char* name, const char* systemId, const char* publicId, int internal);
   static void OnEntity(void* self, const char* name, int parameter, const char* value, int length,
                        const char* base, const char* systemId, const char* publicId, const char* notation);
+  void RefuseDeclarations();
   void Stop();
 
   XML_ParserStruct* m_parser;

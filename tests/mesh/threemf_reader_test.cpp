@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstring>
 #include <string>
@@ -12,7 +11,7 @@
 
 namespace {
 
-using Parts = std::vector<std::pair<std::string, std::string>>;
+using Parts = ZipParts;
 
 const std::string kRels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -57,20 +56,8 @@ std::string Component(int id, const std::string& transform = "", const std::stri
          (path.empty() ? "" : " p:path=\"" + path + "\"") + "/>";
 }
 
-// Writes a zip with libzip, deflating every part unless told to store them.
 std::string WritePackage(const TempDir& dir, const Parts& parts, bool store = false) {
-  const std::string path = dir.File("package.3mf");
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  EXPECT_NE(archive, nullptr);
-  for (const auto& [name, bytes] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-    EXPECT_GE(index, 0);
-    if (store) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-  }
-  EXPECT_EQ(zip_close(archive), 0);
-  return path;
+  return WriteZip(dir.File("package.3mf"), parts, store);
 }
 
 std::string WriteModel(const TempDir& dir, const std::string& model) {
