@@ -120,8 +120,9 @@ void RelationshipsXml::StartElement(const char* name, const char** attributes) {
 }
 
 ModelXml::Element ModelXml::Child(const char* name) const {
-  if (!IsName(name, kCoreSpace, LocalName(name)) && !IsName(name, nullptr, LocalName(name))) return Element::kNone;
+  // Core elements, or elements of no namespace as hand-written files have them.
   const char* local = LocalName(name);
+  if (!IsName(name, kCoreSpace, local) && !IsName(name, nullptr, local)) return Element::kNone;
   const Element parent = m_open.empty() ? Element::kNone : m_open.back();
   struct Rule {
     Element parent;
