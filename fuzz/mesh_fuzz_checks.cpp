@@ -1,6 +1,7 @@
 #include "fuzz/mesh_fuzz_checks.h"
 
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <bit>
@@ -20,6 +21,7 @@
 #include "mesh/parallel_chunks.h"
 #include "mesh/stl_binary_writer.h"
 #include "mesh/stl_reader.h"
+#include "mesh/threemf_reader.h"
 #include "mesh/vrml_reader.h"
 
 namespace ketmo::fuzz {
@@ -255,6 +257,48 @@ std::string VrmlRoundTrip(const MeshModel& model) {
   return "";
 }
 
+const char kPackageRelationships[] =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" "
+    "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>";
+
+// A stored zip package holding the model XML, built in memory.
+bool PackageOf(const uint8_t* xml, size_t size, std::string& package) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_error_fini(&error);
+  if (!buffer) return false;
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, nullptr);
+  bool ok = archive != nullptr;
+  const std::pair<const char*, std::string> parts[] = {
+      {"_rels/.rels", kPackageRelationships},
+      {"3D/3dmodel.model", std::string(reinterpret_cast<const char*>(xml), size)},
+      {"3D/Objects/object_1.model", std::string(reinterpret_cast<const char*>(xml), size)}};
+  for (const auto& [name, bytes] : parts) {
+    if (!ok) break;
+    zip_source_t* part = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = part ? zip_file_add(archive, name, part, 0) : -1;
+    if (index < 0) zip_source_free(part);
+    ok = index >= 0 && zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
+  }
+  if (archive && (!ok || zip_close(archive) != 0)) {
+    zip_discard(archive);
+    ok = false;
+  }
+  zip_stat_t stat;
+  if (ok && zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
+    package.resize(size_t(stat.size));
+    ok = zip_source_read(buffer, package.data(), stat.size) == zip_int64_t(stat.size);
+    zip_source_close(buffer);
+  } else {
+    ok = false;
+  }
+  zip_source_free(buffer);
+  return ok;
+}
+
 }  // namespace
 
 InputOptions DecodeOptions(uint8_t byte, size_t fileBytes) {
@@ -296,6 +340,27 @@ std::string CheckObjReader(const uint8_t* data, size_t size) {
     const MeshReadReport& first = g_objReads.front().second;
     if (report.skippedFaces != first.skippedFaces) return "skipped faces differ with tiny chunks";
     if (report.problem != first.problem) return "problems differ with tiny chunks: " + report.problem + " / " + first.problem;
+std::string CheckThreeMfReader(const uint8_t* data, size_t size) {
+  if (size == 0) return "";
+  std::string package;
+  if (data[0] & 1) {
+    if (!PackageOf(data + 1, size - 1, package)) return "the package could not be built";
+  } else {
+    package.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  }
+  FuzzInputFile& file = InputFile();
+  if (!file.Replace(reinterpret_cast<const uint8_t*>(package.data()), package.size())) {
+    return "the input file could not be written";
+  }
+  OwnedModel model;
+  MeshReadReport report;
+  const int result = Read3mf(file.Path(), model.model, nullptr, &report);
+  std::string problem = CheckModel(result, model.model, false);
+  if (!problem.empty()) return problem;
+  if (result == 1 && report.problem.empty()) return "a failed read gave no reason";
+  if (result == 0 && report.unit.empty()) return "a read gave no unit";
+  for (int32_t e = 0; e < model.model.elementCount; ++e) {
+    if (model.model.elements[e].cornerCount != 3) return "a 3MF element that is not a triangle";
   }
   return "";
 }

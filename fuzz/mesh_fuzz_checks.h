@@ -42,6 +42,16 @@ std::string CheckOffReader(const uint8_t* data, size_t size);
 // A mesh read from the input is written with WriteStlAscii, WriteStlBinary and
 // WriteVrml and read back: the same counts, corners and identical coordinates
 // (binary STL: the nearest floats), unless a writer reports a failure.
+// Read3mf: the model checks, triangles only, and a reason for every failure.
+// With bit 0 of the first byte set, the rest is not a package but the XML of
+// a model, which the check puts into one (as 3D/3dmodel.model and again as
+// 3D/Objects/object_1.model, for p:path) so that the mutations reach the XML
+// past the zip's checksums.
+std::string CheckThreeMfReader(const uint8_t* data, size_t size);
+
+// A mesh read from the input is written with WriteStlAscii and with WriteVrml
+// and read back: the same counts, corners and identical coordinates, unless a
+// writer reports a failure.
 std::string CheckRoundTrip(const uint8_t* data, size_t size);
 
 }  // namespace ketmo::fuzz

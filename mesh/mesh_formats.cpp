@@ -10,6 +10,8 @@
 #include "mesh/off_writer.h"
 #include "mesh/ply_writer.h"
 #include "mesh/stl_binary_writer.h"
+#include "mesh/threemf_reader.h"
+#include "mesh/threemf_writer.h"
 #include "mesh/off_reader.h"
 #include "mesh/ply_reader.h"
 #include "mesh/read_only_file.h"
@@ -66,6 +68,13 @@ bool IsOff(const char* start, size_t length) {
          (word == length || std::isspace(static_cast<unsigned char>(start[word])));
 }
 
+int Read3mfFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  return Read3mf(file, model, observer, report);
+}
+
+// A zip archive's first local header: a 3MF package is one.
+bool IsZip(const char* start, size_t length) { return length >= 4 && std::memcmp(start, "PK\x03\x04", 4) == 0; }
+
 bool IsVrml(const char* start, size_t length) { return BeginsWith(start, length, "#VRML V2.0"); }
 
 int WriteStlFormat(const char* path, const MeshModel& model) { return WriteStlAscii(path, model); }
@@ -91,6 +100,7 @@ const std::vector<MeshFormat>& MeshFormats() {
       {"OBJ", {".obj"}, "model/obj", "not an OBJ file that Ketmo reads", &ReadObjFormat, &WriteObj, nullptr},
       {"PLY", {".ply"}, "application/x-ply", "not a PLY file that Ketmo reads", &ReadPlyFormat, &WritePly, &IsPly},
       {"OFF", {".off"}, "application/x-off", "not an OFF file that Ketmo reads", &ReadOffFormat, &WriteOff, &IsOff},
+      {"3MF", {".3mf"}, "model/3mf", "not a 3MF package that Ketmo reads", &Read3mfFormat, &Write3mf, &IsZip},
   };
   return formats;
 }

@@ -118,7 +118,7 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
       {{"--render", garbage, folder.File("out.png")}, 1,
        "ketmo: cannot read " + garbage + ": not a VRML 2.0 file that Ketmo reads"},
       {{"--convert", square, folder.File("out.xyz")}, 2,
-       "ketmo: cannot write " + folder.File("out.xyz") + ": the name must end in .stl, .wrl, .obj, .ply or .off"},
+       "ketmo: cannot write " + folder.File("out.xyz") + ": the name must end in .stl, .wrl, .obj, .ply, .off or .3mf"},
       {{"--info", square, "--binary"}, 2, "ketmo: --binary belongs to --convert"},
       {{"--convert", square}, 2, "ketmo: --convert takes pairs IN OUT"},
       {{"--render", square, folder.File("out.gif")}, 2,

@@ -28,6 +28,7 @@ const FuzzTarget kTargets[] = {
     {"obj_reader", &ketmo::fuzz::CheckObjReader},
     {"ply_reader", &ketmo::fuzz::CheckPlyReader},
     {"off_reader", &ketmo::fuzz::CheckOffReader},
+    {"threemf_reader", &ketmo::fuzz::CheckThreeMfReader},
     {"mesh_round_trip", &ketmo::fuzz::CheckRoundTrip},
 };
 

@@ -8,6 +8,7 @@
 #include "mesh/obj_writer.h"
 #include "mesh/threemf_writer.h"
 #include "mesh/stl_reader.h"
+#include "mesh/threemf_reader.h"
 #include "mesh/vrml_reader.h"
 #include "mesh_test_support.h"
 
@@ -61,6 +62,19 @@ TEST(Locale, ReadersAndWritersUseADecimalPointUnderACommaLocale) {
   const std::string obj = dir.File("out.obj");
   ASSERT_EQ(WriteObj(obj.c_str(), model.model), 0);
   EXPECT_NE(ReadFileBytes(obj).find("\nv 1.5 -22.5 16\n"), std::string::npos);
+  const std::string model3mf =
+      "<model xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"><resources><object id=\"1\"><mesh>"
+      "<vertices><vertex x=\"1.5\" y=\"-2.25e1\" z=\"0\"/><vertex x=\"0\" y=\".5\" z=\"0\"/>"
+      "<vertex x=\"0\" y=\"0\" z=\"7.125\"/></vertices><triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/>"
+      "</triangles></mesh></object></resources><build><item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 0.25 0 0\"/>"
+      "</build></model>";
+  const std::string threemf = WriteZip(dir.File("in.3mf"), {{"3D/3dmodel.model", model3mf}});
+  ScopedModel placed;
+  ASSERT_EQ(Read3mf(threemf.c_str(), placed.model), 0);
+  EXPECT_EQ(placed.model.nodes[0].x, 1.75);
+  EXPECT_EQ(placed.model.nodes[0].y, -22.5);
+  EXPECT_EQ(placed.model.nodes[1].y, 0.5);
+  EXPECT_EQ(placed.model.nodes[2].z, 7.125);
 }
 
 }  // namespace

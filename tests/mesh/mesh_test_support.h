@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mesh/mesh_model.h"
 #include "support/temp_dir.h"
@@ -26,3 +28,8 @@ struct ScopedModel {
   MeshModel model;
   ~ScopedModel() { FreeMesh(model); }
 };
+
+// Writes a zip file (a 3MF package) with libzip: the parts in order, deflated
+// unless `store`. Returns the path.
+using ZipParts = std::vector<std::pair<std::string, std::string>>;
+std::string WriteZip(const std::string& path, const ZipParts& parts, bool store = false);
