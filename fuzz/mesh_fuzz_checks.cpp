@@ -340,6 +340,10 @@ std::string CheckObjReader(const uint8_t* data, size_t size) {
     const MeshReadReport& first = g_objReads.front().second;
     if (report.skippedFaces != first.skippedFaces) return "skipped faces differ with tiny chunks";
     if (report.problem != first.problem) return "problems differ with tiny chunks: " + report.problem + " / " + first.problem;
+  }
+  return "";
+}
+
 std::string CheckThreeMfReader(const uint8_t* data, size_t size) {
   if (size == 0) return "";
   std::string package;

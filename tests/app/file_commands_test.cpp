@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "mesh/mesh_formats.h"
 #include "mesh/stl_reader.h"
 #include "mesh/zeroed_storage.h"
 #include "mesh/vrml_reader.h"
@@ -48,9 +49,21 @@ TEST_F(AppTest, OpenShowsTheOpenDialogAndReadsByExtensionIgnoringCaseElseByConte
   const ketmo::FileDialogRequest& request = desktop.fileDialogs.back();
   EXPECT_FALSE(request.save);
   EXPECT_EQ(request.title, "ﾃﾞｰﾀを開く");
-  ASSERT_EQ(request.filters.size(), 1u);
-  EXPECT_EQ(request.filters[0].name, "stl,vrml file");
-  EXPECT_EQ(request.filters[0].pattern, "*.stl;*.wrl");
+  // Every readable format first, the two formats as they have always been second, then each alone.
+  const std::vector<std::pair<std::string, std::string>> filters = {
+      {"stl,vrml,obj,ply,off,3mf file", "*.stl;*.wrl;*.obj;*.ply;*.off;*.3mf"},
+      {"stl,vrml file", "*.stl;*.wrl"},
+      {"STL (*.stl)", "*.stl"},
+      {"VRML (*.wrl)", "*.wrl"},
+      {"OBJ (*.obj)", "*.obj"},
+      {"PLY (*.ply)", "*.ply"},
+      {"OFF (*.off)", "*.off"},
+      {"3MF (*.3mf)", "*.3mf"}};
+  ASSERT_EQ(request.filters.size(), filters.size());
+  for (size_t i = 0; i < filters.size(); ++i) {
+    EXPECT_EQ(request.filters[i].name, filters[i].first);
+    EXPECT_EQ(request.filters[i].pattern, filters[i].second);
+  }
 }
 
 TEST_F(AppTest, OpensAPathWithJapaneseCharactersAndSpaces) {
@@ -128,6 +141,11 @@ TEST_F(AppTest, SaveDataWritesTheChosenTypeUnderItsExtension) {
       {"out2.wrl", 1, "out2.stl"},
       {"bare", 1, "bare.stl"},
       {"two.dots.txt", 2, "two.dots.wrl"},
+      {"binary", 3, "binary.stl"},
+      {"shape.stl", 4, "shape.obj"},
+      {"shape", 5, "shape.ply"},
+      {"shape", 6, "shape.off"},
+      {"shape", 7, "shape.3mf"},
   };
   for (const Case& c : cases) {
     desktop.AnswerSave(folder.File(c.typed), c.filter);
@@ -136,19 +154,22 @@ TEST_F(AppTest, SaveDataWritesTheChosenTypeUnderItsExtension) {
     EXPECT_FALSE(std::filesystem::exists(folder.File(c.typed)) && c.typed != c.written) << c.typed;
     MeshModel back;
     const std::string path = folder.File(c.written);
-    const int read = c.filter == 1 ? ReadStl(path.c_str(), back) : ReadVrml(path.c_str(), back);
-    EXPECT_EQ(read, 0) << c.written;
-    // STL keeps triangles only: the quadrilateral comes back as two.
-    EXPECT_EQ(back.elementCount, c.filter == 1 ? 2 : 1) << c.written;
+    EXPECT_EQ(ketmo::ReadMeshFile(path.c_str(), back), 0) << c.written;
+    // STL and 3MF keep triangles only: the quadrilateral comes back as two.
+    const bool triangles = c.filter == 1 || c.filter == 3 || c.filter == 7;
+    EXPECT_EQ(back.elementCount, triangles ? 2 : 1) << c.written;
     FreeMesh(back);
   }
   const ketmo::FileDialogRequest& request = desktop.fileDialogs.back();
   EXPECT_TRUE(request.save);
   EXPECT_EQ(request.title, "ﾃﾞｰﾀの保存");
-  ASSERT_EQ(request.filters.size(), 2u);
-  EXPECT_EQ(request.filters[0].name, "STL (*.stl)");
-  EXPECT_EQ(request.filters[1].name, "VRML (*.wrl)");
-  EXPECT_EQ(request.filterExtensions, (std::vector<std::string>{".stl", ".wrl"}));
+  // The two types as they have always been first, then the others.
+  std::vector<std::string> names;
+  for (const ketmo::FileFilter& filter : request.filters) names.push_back(filter.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"STL (*.stl)", "VRML (*.wrl)", "binary STL (*.stl)", "OBJ (*.obj)",
+                                             "PLY (*.ply)", "OFF (*.off)", "3MF (*.3mf)"}));
+  EXPECT_EQ(request.filterExtensions,
+            (std::vector<std::string>{".stl", ".wrl", ".stl", ".obj", ".ply", ".off", ".3mf"}));
   EXPECT_TRUE(desktop.messages.empty());
 }
 

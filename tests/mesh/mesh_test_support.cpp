@@ -38,6 +38,8 @@ std::string ObjText(const MeshModel& model) {
     text += '\n';
   }
   return text;
+}
+
 std::string WriteZip(const std::string& path, const ZipParts& parts, bool store) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
