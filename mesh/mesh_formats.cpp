@@ -98,8 +98,8 @@ const std::vector<MeshFormat>& MeshFormats() {
        &IsVrml},
       // Nothing marks an OBJ file's start: a name without its ending is not read as one.
       {"OBJ", {".obj"}, "model/obj", "not an OBJ file that Ketmo reads", &ReadObjFormat, &WriteObj, nullptr},
-      {"PLY", {".ply"}, "application/x-ply", "not a PLY file that Ketmo reads", &ReadPlyFormat, &WritePly, &IsPly},
-      {"OFF", {".off"}, "application/x-off", "not an OFF file that Ketmo reads", &ReadOffFormat, &WriteOff, &IsOff},
+      {"PLY", {".ply"}, "model/x-ply", "not a PLY file that Ketmo reads", &ReadPlyFormat, &WritePly, &IsPly},
+      {"OFF", {".off"}, "model/x-off", "not an OFF file that Ketmo reads", &ReadOffFormat, &WriteOff, &IsOff},
       {"3MF", {".3mf"}, "model/3mf", "not a 3MF package that Ketmo reads", &Read3mfFormat, &Write3mf, &IsZip},
   };
   return formats;

@@ -30,6 +30,7 @@ set(expected
     "${DATADIR}/applications/ketmo.desktop"
     "${DATADIR}/thumbnailers/ketmo.thumbnailer"
     "${DATADIR}/metainfo/io.github.ketmo.Ketmo.metainfo.xml"
+    "${DATADIR}/mime/packages/ketmo.xml"
     "${MANDIR}/man1/${MAN_PAGE_NAME}")
 foreach(size IN LISTS icon_sizes)
   list(APPEND expected "${DATADIR}/icons/hicolor/${size}x${size}/apps/ketmo.png")

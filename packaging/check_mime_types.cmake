@@ -1,15 +1,24 @@
 # Checks that every media type the desktop entry and the metainfo name is a
-# type or an alias that the shared MIME database knows, and that the STL and
-# VRML types are among them.
+# type or an alias that the shared MIME database (with the program's own
+# definitions, for types it lacks) knows, and that the STL and VRML types are
+# among them.
 # cmake -DDESKTOP_ENTRY=... -DMETAINFO=... -DMIME_DATABASE=... -P check_mime_types.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(input DESKTOP_ENTRY METAINFO MIME_DATABASE)
+foreach(input DESKTOP_ENTRY METAINFO)
   if(NOT EXISTS "${${input}}")
     message(FATAL_ERROR "${input} not found: '${${input}}'")
   endif()
 endforeach()
 
-file(READ "${MIME_DATABASE}" database)
+# The system's database and the program's own definitions.
+set(database "")
+foreach(part IN LISTS MIME_DATABASE)
+  if(NOT EXISTS "${part}")
+    message(FATAL_ERROR "MIME database not found: '${part}'")
+  endif()
+  file(READ "${part}" text)
+  string(APPEND database "${text}")
+endforeach()
 string(REGEX MATCHALL "<(mime-type|alias) type=\"[^\"]+\"" known_entries "${database}")
 set(known)
 foreach(entry IN LISTS known_entries)
