@@ -159,13 +159,16 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs,
 
 int PrintMeshInfo(const std::string& path) {
   MeshModel model;
+  MeshReadReport report;
   const auto start = std::chrono::steady_clock::now();
-  if (!ReadMeshReporting(path, model)) return kExitUnreadable;
+  if (!ReadMeshReporting(path, model, &report)) return kExitUnreadable;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (model.nodeCount > 0) ComputeBounds(model);
   std::printf("file: %s\nnodes: %d\nelements: %d\n", path.c_str(), model.nodeCount, model.elementCount);
   std::printf("bounds: %.9g %.9g %.9g to %.9g %.9g %.9g\n", model.minX, model.minY, model.minZ, model.maxX, model.maxY,
               model.maxZ);
+  if (!report.unit.empty()) std::printf("unit: %s\n", report.unit.c_str());
+  if (report.skippedFaces > 0) std::printf("skipped faces: %lld (fewer than three corners)\n", (long long)report.skippedFaces);
   std::printf("read in: %.3f s\n", seconds);
   FreeMesh(model);
   return kExitSuccess;

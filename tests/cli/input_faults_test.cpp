@@ -288,3 +288,41 @@ TEST(CommandLineInputs, ConvertWritesEveryFormatByItsEndingAndReadsItBackWithThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineInputs, InfoShowsA3mfUnitAndTheFacesSkippedAndAHostileFileSaysWhy) {
+  TempDir folder;
+  const std::string obj = folder.Write("part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2\n");
+  const Outcome info = Ketmo({"--info", obj});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("elements: 1\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("skipped faces: 1"), std::string::npos) << info.out;
+  const std::string threemf = folder.File("part.3mf");
+  ASSERT_EQ(Ketmo({"--convert", obj, threemf}).status, 0);
+  const Outcome package = Ketmo({"--info", threemf});
+  EXPECT_EQ(package.status, 0) << package.err;
+  EXPECT_NE(package.out.find("unit: millimeter"), std::string::npos) << package.out;
+
+  const struct {
+    std::string name, bytes, reason;
+  } hostile[] = {
+      {"zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "line 4: face index 0"},
+      {"lying.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
+                    "property float z\nend_header\n", ""},
+      {"short.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n", ""},
+      {"notzip.3mf", "PK\x03\x04 this is no zip archive", ""},
+  };
+  for (const auto& h : hostile) {
+    const std::string path = folder.Write(h.name, h.bytes);
+    const Outcome run = Ketmo({"--info", path});
+    EXPECT_EQ(run.status, 1) << h.name;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("ketmo: cannot read " + path + ": ", 0), 0u) << run.err;
+    if (!h.reason.empty()) {
+      EXPECT_NE(run.err.find(h.reason), std::string::npos) << run.err;
+    }
+  }
+}
+
+}  // namespace
