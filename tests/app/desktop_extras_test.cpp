@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "mesh/obj_writer.h"
+#include "mesh/threemf_writer.h"
 #include "res/commands.h"
 #include "view/read_with_progress.h"
 
@@ -196,4 +198,23 @@ TEST_F(DesktopExtrasTest, ALongReadShowsItsProgressAndEscapeStopsItLeavingTheWor
   EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS), "要素：00000002");
   EXPECT_EQ(g_pStatusBar->MessageText(), "ﾚﾃﾞｨ");
   EXPECT_TRUE(desktop.MessageTexts().empty());
+}
+
+TEST_F(DesktopExtrasTest, DroppedObjAnd3mfFilesOpenAsTheirFormats) {
+  CMainFrame* frame = Start();
+  MeshModel square = FrontSquare();
+  const std::string obj = folder.File("square.obj"), package = folder.File("square.3mf");
+  ASSERT_EQ(WriteObj(obj.c_str(), square), 0);
+  ASSERT_EQ(Write3mf(package.c_str(), square), 0);
+  FreeMesh(square);
+  ASSERT_TRUE(Drop({Local(obj), Local(package)}));
+  const std::vector<CChildFrame*> children = frame->Children();
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_TRUE(desktop.messages.empty());
+  // OBJ keeps the quadrilateral; 3MF holds triangles only.
+  EXPECT_EQ(children[0]->View()->m_title, "square.obj");
+  EXPECT_EQ(children[0]->View()->m_model.elementCount, 1);
+  EXPECT_EQ(children[1]->View()->m_title, "square.3mf");
+  EXPECT_EQ(children[1]->View()->m_model.elementCount, 2);
+  EXPECT_EQ(ActiveView(), children[1]->View());
 }
