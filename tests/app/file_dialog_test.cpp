@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "platform/real_desktop.h"
+#include "view/mesh_file_types.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -62,10 +63,11 @@ class ModalScript {
   bool m_unexpected = false;
 };
 
+// The program's own Open and Save data requests.
 ketmo::FileDialogRequest OpenDataRequest() {
   ketmo::FileDialogRequest request;
   request.title = "ﾃﾞｰﾀを開く";
-  request.filters = {{"stl,vrml file", "*.stl;*.wrl"}};
+  request.filters = ketmo::OpenFilters();
   return request;
 }
 
@@ -73,8 +75,10 @@ ketmo::FileDialogRequest SaveDataRequest() {
   ketmo::FileDialogRequest request;
   request.save = true;
   request.title = "ﾃﾞｰﾀの保存";
-  request.filters = {{"STL (*.stl)", "*.stl"}, {"VRML (*.wrl)", "*.wrl"}};
-  request.filterExtensions = {".stl", ".wrl"};
+  for (const ketmo::SaveType& type : ketmo::SaveTypes()) {
+    request.filters.push_back(type.filter);
+    request.filterExtensions.push_back(type.ending);
+  }
   return request;
 }
 
@@ -156,7 +160,8 @@ TEST(RealFileDialog, ShowsFilterNamesAndAsksBeforeReplacingTheFileToBeWritten) {
     EXPECT_TRUE(script.Done());
     EXPECT_FALSE(result.accepted);
   }
-  EXPECT_EQ(shownFilters.join("|").toStdString(), "STL (*.stl)|VRML (*.wrl)");
+  EXPECT_EQ(shownFilters.join("|").toStdString(),
+            "STL (*.stl)|VRML (*.wrl)|binary STL (*.stl)|OBJ (*.obj)|PLY (*.ply)|OFF (*.off)|3MF (*.3mf)");
   // The question names the file that will be written, with the VRML extension.
   EXPECT_TRUE(questionText.contains("out.wrl")) << questionText.toStdString();
 
@@ -329,4 +334,24 @@ TEST(RealFileDialog, SaysWhenTheChosenNameIsNotTheFilesName) {
     EXPECT_TRUE(result.accepted);
     EXPECT_TRUE(result.unusableName);
   }
+}
+
+TEST(RealFileDialog, OpenShowsEveryMeshFormatUnderItsFirstFilterAndOneUnderEachOwnFilter) {
+  TempDir folder;
+  for (const char* name : {"a.stl", "b.WRL", "c.obj", "d.ply", "e.off", "f.3mf", "notes.txt"}) folder.Write(name, "x");
+  ketmo::RealDesktop desktop;
+  int everyFormat = -1, plyAlone = -1;
+  ModalScript script({[&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(QString::fromStdString(folder.Path()));
+    if (ShowsRows(dialog, 6)) everyFormat = 6;
+    dialog->selectNameFilter(dialog->nameFilters().value(5));  // PLY alone
+    if (ShowsRows(dialog, 1)) plyAlone = 1;
+    dialog->reject();
+  }});
+  desktop.RunFileDialog(nullptr, OpenDataRequest());
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(everyFormat, 6) << "the first filter shows every mesh file and no other";
+  EXPECT_EQ(plyAlone, 1);
 }
