@@ -22,6 +22,7 @@
 #include "mesh/threemf_writer.h"
 #include "mesh/number_text.h"
 #include "mesh/obj_reader.h"
+#include "mesh/off_reader.h"
 #include "mesh/ply_reader.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
@@ -78,7 +79,7 @@ void RoundToSevenDigits(MeshModel& model) {
 
 struct MeshFiles {
   int64_t facets;
-  std::string binary, ascii, vrml, obj, binaryPly, asciiPly;
+  std::string binary, ascii, vrml, obj, binaryPly, asciiPly, off;
 };
 
 // The model as an OBJ file with shared vertices, its numbers written as the
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
                 dir + "/torus-" + Label(n) + ".wrl",
                 dir + "/torus-" + Label(n) + ".obj",
                 dir + "/torus-" + Label(n) + "-binary.ply",
-                dir + "/torus-" + Label(n) + "-ascii.ply"};
+                dir + "/torus-" + Label(n) + "-ascii.ply",
+                dir + "/torus-" + Label(n) + ".off"};
     MeshModel model;
     MakeTorus(model, n);
     const double stl = Seconds([&] { WriteStlAscii(f.ascii.c_str(), model); });
@@ -190,20 +192,22 @@ int main(int argc, char** argv) {
     WriteObjText(f.obj, model);
     WritePly(f.binaryPly, model, true);
     WritePly(f.asciiPly, model, false);
+    WriteOff(f.off.c_str(), model);
     std::printf("| %s | WriteStlAscii | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.ascii), stl,
                 FileMB(f.ascii) / stl);
     std::printf("| %s | WriteVrml | %.0f | %.3f | %.0f |\n", Label(n).c_str(), FileMB(f.vrml), vrml,
                 FileMB(f.vrml) / vrml);
-    // The writers of the other formats, each file removed once timed.
+    // The writers of the other formats, each file removed once timed (under
+    // names of their own: the files read below stay).
     const struct {
       const char* name;
       int (*write)(const char*, const MeshModel&);
       const char* ending;
     } others[] = {{"WriteStlBinary", &WriteStlBinary, "-written-binary.stl"},
-                  {"WriteObj", &WriteObj, ".obj"},
-                  {"WritePly", &WritePly, ".ply"},
-                  {"WriteOff", &WriteOff, ".off"},
-                  {"Write3mf", &Write3mf, ".3mf"}};
+                  {"WriteObj", &WriteObj, "-written.obj"},
+                  {"WritePly", &WritePly, "-written.ply"},
+                  {"WriteOff", &WriteOff, "-written.off"},
+                  {"Write3mf", &Write3mf, "-written.3mf"}};
     for (const auto& other : others) {
       const std::string path = dir + "/torus-" + Label(n) + other.ending;
       const double seconds = Seconds([&] { other.write(path.c_str(), model); });
@@ -231,7 +235,7 @@ int main(int argc, char** argv) {
   std::printf("The observed read reports its progress to an observer as the program's window does.\n\n");
   std::printf("| file | MB | facets | seconds | MB/s | with progress s | ratio |\n|---|---|---|---|---|---|---|\n");
   for (const MeshFiles& f : files) {
-    for (const std::string& path : {f.binary, f.ascii, f.vrml, f.obj, f.binaryPly, f.asciiPly}) {
+    for (const std::string& path : {f.binary, f.ascii, f.vrml, f.obj, f.binaryPly, f.asciiPly, f.off}) {
       std::vector<double> plain, observed;
       int32_t elements = 0;
       const std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
@@ -244,6 +248,8 @@ int main(int argc, char** argv) {
             ReadObj(path.c_str(), model, observer);
           } else if (ending == ".ply") {
             ReadPly(path.c_str(), model, observer);
+          } else if (ending == ".off") {
+            ReadOff(path.c_str(), model, observer);
           } else {
             ReadStl(path.c_str(), model, observer);
           }
