@@ -18,6 +18,16 @@ inline MeshNode Place(const AffinePlacement& a, const MeshNode& p) {
           p.x * m[2] + p.y * m[5] + p.z * m[8] + m[11]};
 }
 
+// A placement whose linear part has a negative determinant mirrors what it
+// places: its triangles' corners must be taken in the other order for the
+// copy to face outward as the original does.
+inline bool Mirrors(const AffinePlacement& a) {
+  const double* m = a.m;
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  return det < 0;
+}
+
 // The placement of a part placed by `inner` inside something placed by
 // `outer`: with row vectors, p inner outer, so the product inner x outer.
 inline AffinePlacement Compose(const AffinePlacement& inner, const AffinePlacement& outer) {

@@ -261,10 +261,11 @@ class ThreeMfReader {
         for (size_t v = 0; v < object.vertexCount; ++v) {
           model.nodes[node++] = ketmo::Place(placement, part.vertices[object.firstVertex + v]);
         }
+        const bool mirrored = ketmo::Mirrors(placement);
         for (size_t t = 0; t < object.triangleCount; ++t) {
           const ketmo::ModelTriangle& triangle = part.triangles[object.firstTriangle + t];
           MeshElement& stored = model.elements[element++];
-          for (int c = 0; c < 3; ++c) stored.indices[c] = base + triangle.v[c];
+          for (int c = 0; c < 3; ++c) stored.indices[mirrored ? 2 - c : c] = base + triangle.v[c];
           stored.cornerCount = 3;
         }
         // Pushed last to first, so that components are placed in file order.

@@ -130,8 +130,41 @@ bool ZipPackage::Open(std::string& problem) {
   return m_archive != nullptr;
 }
 
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The name with every "%XX" turned into the byte it stands for; a '%' not
+// followed by two hexadecimal digits stays as it is.
+std::string PercentDecoded(const std::string& name) {
+  std::string decoded;
+  decoded.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size() && HexValue(name[i + 1]) >= 0 && HexValue(name[i + 2]) >= 0) {
+      decoded += char(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
+      i += 2;
+    } else {
+      decoded += name[i];
+    }
+  }
+  return decoded;
+}
+
+}  // namespace
+
 int64_t ZipPackage::Locate(const std::string& entryName) const {
-  return zip_name_locate(m_archive, entryName.c_str(), ZIP_FL_NOCASE);
+  const int64_t entry = zip_name_locate(m_archive, entryName.c_str(), ZIP_FL_NOCASE);
+  if (entry >= 0 || entryName.find('%') == std::string::npos) return entry;
+  // Part names are URIs, percent-encoded ("Cube%20A.model"), and packages
+  // store the entry under that name or under the plain one ("Cube A.model").
+  const std::string decoded = PercentDecoded(entryName);
+  if (decoded.find('\0') != std::string::npos) return -1;
+  return zip_name_locate(m_archive, decoded.c_str(), ZIP_FL_NOCASE);
 }
 
 ZipPackage::Result ZipPackage::Inflate(int64_t entry, const Taker& take, std::string& problem) {

@@ -129,6 +129,35 @@ TEST(ThreeMfReaderTest, NestedComponentsComposeInnerTransformsFirst) {
   ExpectNode(m, 3, 6, 100, 0);  // the second component, undoubled
 }
 
+// A mirroring placement turns a copy inside out unless its corners are taken
+// in the other order; two mirrors undo each other.
+TEST(ThreeMfReaderTest, MirroredCopiesKeepFacingOutward) {
+  const std::string mirror = "-1 0 0 0 1 0 0 0 1 0 0 0";
+  const struct {
+    const char* name;
+    std::string resources, build;
+    std::vector<int32_t> corners;
+  } cases[] = {
+      {"an item mirrored", Triangle(1), Item(1, mirror), {2, 1, 0}},
+      {"an item turned, not mirrored", Triangle(1), Item(1, "0 1 0 -1 0 0 0 0 1 0 0 0"), {0, 1, 2}},
+      {"a mirrored component in a mirrored item", Triangle(1) + Components(2, Component(1, mirror)), Item(2, mirror),
+       {0, 1, 2}},
+      {"a mirrored component in a plain item", Triangle(1) + Components(2, Component(1, "1 0 0 0 -2 0 0 0 1 0 0 0")),
+       Item(2), {2, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ScopedModel scoped;
+    MeshReadReport report;
+    const std::string path = WriteModel(dir, Model(c.resources, c.build));
+    ASSERT_EQ(Read3mf(path.c_str(), scoped.model, nullptr, &report), 0) << report.problem;
+    ASSERT_EQ(scoped.model.elementCount, 1);
+    const MeshElement& e = scoped.model.elements[0];
+    EXPECT_EQ(std::vector<int32_t>(e.indices, e.indices + 3), c.corners);
+  }
+}
+
 TEST(ThreeMfReaderTest, ComponentsTakeObjectsFromOtherPartsByTheirPath) {
   TempDir dir;
   ScopedModel scoped;
@@ -158,6 +187,13 @@ TEST(ThreeMfReaderTest, FindsTheModelPartThroughTheRelationshipsOrByItsUsualName
         {"3D/Other.model", Model(Triangle(1, 7), Item(1))}},
        8},
       {"no relationships", {{"3D/3dmodel.model", Model(Triangle(1, 3), Item(1))}}, 4},
+      {"a percent-encoded target and a component's percent-encoded path",
+       {{"_rels/.rels", "<Relationships><Relationship Target=\"/3D/Print%20job.model\" "
+                        "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>"},
+        {"3D/Print job.model",
+         Model(Triangle(1, 50) + Components(2, Component(1, "", "/3D/Objects/Cube%20A%2B.model")), Item(2))},
+        {"3D/Objects/Cube A+.model", Model(Triangle(1, 5), "")}},
+       6},
   };
   for (const Case& c : cases) {
     TempDir dir;
