@@ -57,6 +57,7 @@ std::string WhyUnwritable(const std::string& path, int error) {
   if (stat(where.c_str(), &status) != 0) return "its folder " + where + ": " + std::strerror(errno);
   if (!S_ISDIR(status.st_mode)) return where + " is not a folder";
   if (access(where.c_str(), W_OK) != 0) return "its folder " + where + ": " + std::strerror(errno);
+  if (error == EDOM) return "a coordinate is not a finite number, which this format cannot hold";
   return error != 0 ? std::strerror(error) : "the write failed";
 }
 

@@ -44,5 +44,5 @@ int WriteOffFile(const char* path, const MeshModel& model) {
 }  // namespace
 
 int WriteOff(const char* path, const MeshModel& model) {
-  return ketmo::FailingOnExhaustedMemory(&WriteOffFile, path, model);
+  return ketmo::FailingOnNonFinite(&WriteOffFile, path, model);
 }

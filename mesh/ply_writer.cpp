@@ -80,5 +80,5 @@ int WritePlyFile(const char* path, const MeshModel& model) {
 }  // namespace
 
 int WritePly(const char* path, const MeshModel& model) {
-  return ketmo::FailingOnExhaustedMemory(&WritePlyFile, path, model);
+  return ketmo::FailingOnNonFinite(&WritePlyFile, path, model);
 }

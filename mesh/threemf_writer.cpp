@@ -187,10 +187,17 @@ class ModelText {
     return PutText(out, "\"/>\n");
   }
 
+  // A triangle must name three different vertices for a consumer to take the
+  // package: one that names a vertex twice (a quadrilateral with a repeated
+  // corner, split) has no area and is left out.
+  static char* PutTriangle(char* out, const int32_t* c, int a, int b, int d) {
+    if (c[a] == c[b] || c[b] == c[d] || c[a] == c[d]) return out;
+    return PutTriangle(out, c[a], c[b], c[d]);
+  }
+
   static char* PutElement(char* out, const MeshElement& element) {
-    const int32_t* c = element.indices;
-    out = PutTriangle(out, c[0], c[1], c[2]);
-    return element.cornerCount == 4 ? PutTriangle(out, c[0], c[2], c[3]) : out;
+    out = PutTriangle(out, element.indices, 0, 1, 2);
+    return element.cornerCount == 4 ? PutTriangle(out, element.indices, 0, 2, 3) : out;
   }
 
   const MeshModel& m_model;
@@ -340,5 +347,5 @@ int Write3mfFile(const char* path, const MeshModel& model) {
 }  // namespace
 
 int Write3mf(const char* path, const MeshModel& model) {
-  return ketmo::FailingOnExhaustedMemory(&Write3mfFile, path, model);
+  return ketmo::FailingOnNonFinite(&Write3mfFile, path, model);
 }

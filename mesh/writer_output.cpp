@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -46,6 +47,17 @@ int FailingOnExhaustedMemory(int (*write)(const char*, const MeshModel&), const 
     errno = ENOMEM;
     return 1;
   }
+}
+
+int FailingOnNonFinite(int (*write)(const char*, const MeshModel&), const char* path, const MeshModel& model) {
+  for (int32_t i = 0; i < model.nodeCount; ++i) {
+    const MeshNode& node = model.nodes[i];
+    if (!(std::isfinite(node.x) && std::isfinite(node.y) && std::isfinite(node.z))) {
+      errno = EDOM;
+      return 1;
+    }
+  }
+  return FailingOnExhaustedMemory(write, path, model);
 }
 
 }  // namespace ketmo

@@ -57,4 +57,9 @@ char* FormatIndex(char* out, int64_t value);
 // ENOMEM): the buffers and the temporary file go with the unwinding.
 int FailingOnExhaustedMemory(int (*write)(const char*, const MeshModel&), const char* path, const MeshModel& model);
 
+// The same for a format that holds only finite numbers, as the readers of
+// PLY, OFF and 3MF take them: a model with an infinite or undefined
+// coordinate is refused before anything is written (errno EDOM).
+int FailingOnNonFinite(int (*write)(const char*, const MeshModel&), const char* path, const MeshModel& model);
+
 }  // namespace ketmo

@@ -103,7 +103,11 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
       "garbage.wrl", "#VRML V2.0 utf8\nShape {\n geometry IndexedFaceSet {\n  coord Coordinate {\n   point [\n"
                      "    0 0 0\n    1 0 0\n    1 1 0\n   ]\n  }\n  coordIndex [\n   0 1 5 -1\n  ]\n }\n}\n");
   const std::string square = Square();
+  const std::string undefined = folder.Write(
+      "undefined.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex nan 1 0\n"
+                       "endloop\nendfacet\nendsolid x\n");
   folder.Write("kept.wrl", "the old file");
+  folder.Write("kept.ply", "the old file");
   std::filesystem::create_directory(folder.File("a folder.stl"));
   const struct {
     std::vector<std::string> arguments;
@@ -134,6 +138,9 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
       {{"--convert", square, folder.File("no such folder/out.stl")}, 3,
        "ketmo: cannot write " + folder.File("no such folder/out.stl") + ": its folder " + folder.File("no such folder/") +
            ": No such file or directory"},
+      {{"--convert", undefined, folder.File("kept.ply")}, 3,
+       "ketmo: cannot write " + folder.File("kept.ply") +
+           ": a coordinate is not a finite number, which this format cannot hold"},
       {{"--convert", square, folder.File("a folder.stl")}, 3,
        "ketmo: cannot write " + folder.File("a folder.stl") + ": it is a folder"},
       {{"--render", square, folder.File("no such folder/out.png")}, 3,
@@ -150,6 +157,7 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.wrl")));
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.png")));
   EXPECT_EQ(ReadFileBytes(folder.File("kept.wrl")), "the old file");
+  EXPECT_EQ(ReadFileBytes(folder.File("kept.ply")), "the old file");
 }
 
 TEST_F(CommandLineTest, AFileThatCannotBeOpenedSaysPermissionDenied) {

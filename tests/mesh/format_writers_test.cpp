@@ -343,6 +343,45 @@ TEST_F(FormatWritersTest, ThreeMfPackageHoldsTheMeshInMillimetres) {
   EXPECT_EQ(triangles, (std::vector<std::vector<int32_t>>{{0, 1, 4}, {0, 1, 2}, {0, 2, 3}}));
 }
 
+// A consumer refuses a package with a triangle that names a vertex twice; such
+// a triangle has no area, so it is left out rather than written.
+TEST_F(FormatWritersTest, ThreeMfLeavesOutTrianglesThatNameAVertexTwice) {
+  ScopedModel model{MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                             {{0, 1, 2, 2}, {0, 0, 1}, {0, 2, 3}, {1, 1, 1, 1}, {0, 1, 2, 3}})};
+  const std::string path = m_dir.File("repeated.3mf");
+  ASSERT_EQ(Write3mf(path.c_str(), model.model), 0);
+  const auto parts = ZipParts(path);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(Attributes(parts[2].second, "triangle", {"v1", "v2", "v3"}),
+            (std::vector<std::vector<std::string>>{
+                {"0", "1", "2"}, {"0", "2", "3"}, {"0", "1", "2"}, {"0", "2", "3"}}));
+}
+
+// PLY, OFF and 3MF hold finite numbers only (their readers refuse others): a
+// model with an infinite or undefined coordinate is refused before anything is
+// written. OBJ and binary STL carry such numbers as they are.
+TEST_F(FormatWritersTest, FormatsOfFiniteNumbersRefuseAnUndefinedCoordinate) {
+  for (const double bad : {NAN, INFINITY, -INFINITY}) {
+    ScopedModel model{MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, bad, 0}}, {{0, 1, 2}})};
+    for (const auto& [name, write, refused] :
+         {std::tuple{"x.ply", &WritePly, true}, {"x.off", &WriteOff, true}, {"x.3mf", &Write3mf, true},
+          {"x.obj", &WriteObj, false}, {"x.stl", &WriteStlBinary, false}}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(bad));
+      const std::string path = m_dir.Write(name, "the old content");
+      errno = 0;
+      const int result = write(path.c_str(), model.model);
+      if (refused) {
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(errno, EDOM);
+        EXPECT_EQ(ReadFileBytes(path), "the old content");
+      } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(ReadFileBytes(path), "the old content");
+      }
+    }
+  }
+}
+
 // A model whose text spans many blocks of output, in every format; its numbers
 // vary so that the compressed package is large too.
 MeshModel LargeMesh() {
