@@ -70,8 +70,8 @@ int ReadWithChunks(Reader read, const char* path, uint64_t chunkBytes, MeshModel
   return result;
 }
 
-std::string Describe(const char* what, int64_t got, int64_t expected) {
-  return std::string(what) + ": " + std::to_string(got) + " where " + std::to_string(expected) + " was expected";
+std::string Describe(const std::string& what, int64_t got, int64_t expected) {
+  return what + ": " + std::to_string(got) + " where " + std::to_string(expected) + " was expected";
 }
 
 // What every reader promises about the model it leaves.
@@ -169,8 +169,9 @@ struct ScratchFile {
   ~ScratchFile() { unlink(path.c_str()); }
 };
 
-std::string StlRoundTrip(const MeshModel& model) {
-  // The facets the writer makes: a quadrilateral becomes (c0, c1, c2) and (c0, c2, c3).
+// The corners of the facets the STL writers make: a quadrilateral becomes
+// (c0, c1, c2) and (c0, c2, c3).
+std::vector<MeshNode> FacetCorners(const MeshModel& model) {
   std::vector<MeshNode> corners;
   for (int32_t e = 0; e < model.elementCount; ++e) {
     const MeshElement& element = model.elements[e];
@@ -180,52 +181,36 @@ std::string StlRoundTrip(const MeshModel& model) {
       for (int32_t c : {i[0], i[2], i[3]}) corners.push_back(model.nodes[c]);
     }
   }
-  ScratchFile file(".stl");
-  if (WriteStlAscii(file.path.c_str(), model) != 0) return "";
-  OwnedModel back;
-  const int result = ReadStl(file.path.c_str(), back.model);
-  std::string problem = CheckModel(result, back.model, true);
-  if (!problem.empty()) return "STL read back: " + problem;
-  // A file without facets is not an STL file the reader accepts.
-  if (corners.empty()) return result == 1 ? "" : "an STL file without facets was read";
-  if (result != 0) return "the written STL file was not read back";
-  if (int64_t(back.model.nodeCount) != int64_t(corners.size())) {
-    return Describe("STL corners read back", back.model.nodeCount, int64_t(corners.size()));
-  }
-  for (size_t n = 0; n < corners.size(); ++n) {
-    problem = CompareNode(back.model.nodes[n], corners[n], int64_t(n));
-    if (!problem.empty()) return "STL " + problem;
-  }
-  return "";
+  return corners;
 }
 
-// Binary STL holds floats: each corner comes back as the float nearest it.
-std::string BinaryStlRoundTrip(const MeshModel& model) {
-  std::vector<MeshNode> corners;
-  for (int32_t e = 0; e < model.elementCount; ++e) {
-    const MeshElement& element = model.elements[e];
-    const int32_t* i = element.indices;
-    for (int32_t c : {i[0], i[1], i[2]}) corners.push_back(model.nodes[c]);
-    if (element.cornerCount == 4) {
-      for (int32_t c : {i[0], i[2], i[3]}) corners.push_back(model.nodes[c]);
-    }
+// Every facet's corners come back in order; binary STL holds floats, so
+// there each corner comes back as the float nearest it.
+std::string StlRoundTrip(const MeshModel& model, bool binary) {
+  const std::string kind = binary ? "binary STL" : "STL";
+  std::vector<MeshNode> corners = FacetCorners(model);
+  if (binary) {
+    for (MeshNode& p : corners) p = {double(float(p.x)), double(float(p.y)), double(float(p.z))};
   }
-  for (MeshNode& p : corners) p = {double(float(p.x)), double(float(p.y)), double(float(p.z))};
   ScratchFile file(".stl");
-  if (WriteStlBinary(file.path.c_str(), model) != 0) return "";
+  if ((binary ? WriteStlBinary : WriteStlAscii)(file.path.c_str(), model) != 0) return "";
   OwnedModel back;
   const int result = ReadStl(file.path.c_str(), back.model);
   std::string problem = CheckModel(result, back.model, true);
-  if (!problem.empty()) return "binary STL read back: " + problem;
-  // The header and a zero count are a binary STL file without facets.
-  if (corners.empty()) return back.model.nodeCount == 0 ? "" : "facets came from a file written without any";
-  if (result != 0) return "the written binary STL file was not read back";
+  if (!problem.empty()) return kind + " read back: " + problem;
+  if (corners.empty()) {
+    // The header and a zero count are a binary STL file without facets; an
+    // ASCII file without facets is not one the reader accepts.
+    if (binary) return back.model.nodeCount == 0 ? "" : "facets came from a file written without any";
+    return result == 1 ? "" : "an STL file without facets was read";
+  }
+  if (result != 0) return "the written " + kind + " file was not read back";
   if (int64_t(back.model.nodeCount) != int64_t(corners.size())) {
-    return Describe("binary STL corners read back", back.model.nodeCount, int64_t(corners.size()));
+    return Describe(kind + " corners read back", back.model.nodeCount, int64_t(corners.size()));
   }
   for (size_t n = 0; n < corners.size(); ++n) {
     problem = CompareNode(back.model.nodes[n], corners[n], int64_t(n));
-    if (!problem.empty()) return "binary STL " + problem;
+    if (!problem.empty()) return kind + " " + problem;
   }
   return "";
 }
@@ -388,9 +373,9 @@ std::string CheckRoundTrip(const uint8_t* data, size_t size) {
   int result;
   std::string problem = ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);
   if (!problem.empty() || result != 0) return problem;
-  problem = StlRoundTrip(model.model);
+  problem = StlRoundTrip(model.model, false);
   if (!problem.empty()) return problem;
-  problem = BinaryStlRoundTrip(model.model);
+  problem = StlRoundTrip(model.model, true);
   if (!problem.empty()) return problem;
   return VrmlRoundTrip(model.model);
 }
