@@ -35,32 +35,54 @@ int Failed(MeshModel& model, MeshReadReport& outcome, std::string problem) {
   return 1;
 }
 
-}  // namespace
+// A face that does not take exactly one element where it stands: one to cut
+// into triangles, one of too few corners, or one beyond the elements a first
+// guess can hold. Such faces are rare; the others are written as they are read.
+struct OddFace {
+  int64_t face;
+  size_t firstCorner;
+  int32_t corners;
+};
 
-// Gives the model, whose element array is empty, one of `capacity` entries.
-bool TakeElements(MeshModel& model, int32_t capacity) {
-  void* elements = AllocateZeroed(size_t(capacity) * sizeof(MeshElement));
-  if (!elements) return ReportOutOfMemory(), false;
-  ReleaseZeroed(model.elements, size_t(model.elementCapacity) * sizeof(MeshElement));
-  model.elements = static_cast<MeshElement*>(elements);
-  model.elementCapacity = capacity;
-  return true;
+struct ChunkFaces {
+  int64_t first = -1;  // the chunk's faces [first, end), -1 when it has none
+  int64_t end = -1;
+  std::vector<OddFace> odd;
+  std::vector<int32_t> oddCorners;
+};
+
+// Every face was first given the one element at its own index; moves the
+// elements of a chunk to where the odd faces before and among them put them,
+// and writes the odd faces' elements, once every node is known.
+void PlaceChunkElements(const ChunkFaces& chunk, int64_t shift, const MeshModel& model, MeshElement* out) {
+  const MeshElement* slots = model.elements;
+  int64_t face = chunk.first;
+  for (const OddFace& odd : chunk.odd) {
+    std::copy(slots + face, slots + odd.face, out + face + shift);
+    WriteFaceElements(model.nodes, &chunk.oddCorners[odd.firstCorner], odd.corners, out + odd.face + shift);
+    shift += ElementsOfFace(odd.corners) - 1;
+    face = odd.face + 1;
+  }
+  std::copy(slots + face, slots + chunk.end, out + face + shift);
 }
+
+}  // namespace
 
 int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const TextMeshSyntax& syntax,
                  ProgressMeter& meter, MeshModel& model, MeshReadReport& outcome) {
   if (layout.vertexCount > INT32_MAX) return Failed(model, outcome, "more vertices than this program holds");
   const int32_t nodeCount = int32_t(layout.vertexCount);
-  if (AllocateMesh(model, nodeCount, 0) != 0) return Failed(model, outcome, "out of memory");
+  // Most faces are triangles or quadrilaterals: face f is element f, written
+  // as soon as it is read.
+  const int32_t slots = int32_t(std::min<int64_t>(layout.faceCount, INT32_MAX));
+  if (AllocateMesh(model, nodeCount, slots) != 0) return Failed(model, outcome, "out of memory");
 
-  // One pass over the text: the vertices stored, the faces checked and their
-  // corners kept chunk by chunk (a count, then the corners), since the element
-  // array's size is known only once every face is counted.
+  // One pass over the text: the vertices stored, the faces checked and
+  // written, the odd ones kept chunk by chunk.
   const size_t chunks = records.Chunks();
   const int64_t vertexEnd = layout.vertexFirst + layout.vertexCount;
   const int64_t faceEnd = layout.faceFirst + layout.faceCount;
-  std::vector<std::vector<int32_t>> chunkCorners(chunks);
-  std::vector<int64_t> chunkElements(chunks, 0), chunkSkipped(chunks, 0);
+  std::vector<ChunkFaces> chunkFaces(chunks);
   ChunkFaults faults(chunks);
   const int64_t from = layout.faceCount > 0 ? std::min(layout.vertexFirst, layout.faceFirst) : layout.vertexFirst;
   const int64_t to = layout.faceCount > 0 ? std::max(vertexEnd, faceEnd) : vertexEnd;
@@ -80,45 +102,52 @@ int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const
       return false;
     }
     if (record < layout.faceFirst || record >= faceEnd) return true;
+    const int64_t face = record - layout.faceFirst;
     thread_local std::vector<int32_t> corners;
     if (!syntax.Face(text, length, nodeCount, corners, why)) {
-      faults.text[chunk] = "face " + std::to_string(record - layout.faceFirst) + ": " + why;
+      faults.text[chunk] = "face " + std::to_string(face) + ": " + why;
       return false;
     }
-    const int64_t elements = ElementsOfFace(int64_t(corners.size()));
-    chunkElements[chunk] += elements;
-    chunkSkipped[chunk] += elements == 0;
-    if (elements > 0) {
-      std::vector<int32_t>& kept = chunkCorners[chunk];
-      kept.push_back(int32_t(corners.size()));
-      kept.insert(kept.end(), corners.begin(), corners.end());
+    ChunkFaces& faces = chunkFaces[chunk];
+    if (faces.first < 0) faces.first = face;
+    faces.end = face + 1;
+    const size_t count = corners.size();
+    if ((count == 3 || count == 4) && face < slots) {
+      WriteFaceElements(model.nodes, corners.data(), int32_t(count), &model.elements[face]);
+      return true;
     }
+    faces.odd.push_back({face, faces.oddCorners.size(), int32_t(count)});
+    faces.oddCorners.insert(faces.oddCorners.end(), corners.begin(), corners.end());
     return true;
   });
   if (meter.Stopped()) return Cancelled(model);
   if (!read) return Failed(model, outcome, faults.First());
 
-  std::vector<int64_t> firstElement(chunks, 0);
-  int64_t elementCount = 0, skipped = 0;
+  // Where each chunk's elements move to, as the odd faces before it shift them.
+  std::vector<int64_t> shifts(chunks, 0);
+  int64_t shift = 0, skipped = 0;
   for (size_t i = 0; i < chunks; ++i) {
-    firstElement[i] = elementCount;
-    elementCount += chunkElements[i];
-    skipped += chunkSkipped[i];
-  }
-  if (elementCount > INT32_MAX) return Failed(model, outcome, "more elements than this program holds");
-  if (!TakeElements(model, int32_t(elementCount))) return Failed(model, outcome, "out of memory");
-
-  // The nodes are all known now, as cutting a larger face needs them.
-  RunParallel(chunks, [&](size_t i) {
-    std::vector<int32_t>& kept = chunkCorners[i];
-    MeshElement* out = model.elements + firstElement[i];
-    for (size_t at = 0; at < kept.size(); at += 1 + size_t(kept[at])) {
-      const int32_t count = kept[at];
-      WriteFaceElements(model.nodes, &kept[at + 1], count, out);
-      out += ElementsOfFace(count);
+    shifts[i] = shift;
+    for (const OddFace& odd : chunkFaces[i].odd) {
+      shift += ElementsOfFace(odd.corners) - 1;
+      skipped += odd.corners < 3;
     }
-    std::vector<int32_t>().swap(kept);
-  });
+  }
+  const int64_t elementCount = layout.faceCount + shift;
+  if (elementCount > INT32_MAX) return Failed(model, outcome, "more elements than this program holds");
+  const bool allPlain =
+      std::all_of(chunkFaces.begin(), chunkFaces.end(), [](const ChunkFaces& c) { return c.odd.empty(); });
+  if (!allPlain) {
+    void* placed = AllocateZeroed(size_t(elementCount) * sizeof(MeshElement));
+    if (!placed) return ReportOutOfMemory(), Failed(model, outcome, "out of memory");
+    MeshElement* out = static_cast<MeshElement*>(placed);
+    RunParallel(chunks, [&](size_t i) {
+      if (chunkFaces[i].first >= 0) PlaceChunkElements(chunkFaces[i], shifts[i], model, out);
+    });
+    ReleaseZeroed(model.elements, size_t(model.elementCapacity) * sizeof(MeshElement));
+    model.elements = out;
+    model.elementCapacity = int32_t(elementCount);
+  }
 
   model.nodeCount = nodeCount;
   model.elementCount = int32_t(elementCount);
