@@ -39,13 +39,10 @@ class OffSyntax : public ketmo::TextMeshSyntax {
     RecordValues values(text, ContentLength(text, length));
     double* coordinates[] = {&node.x, &node.y, &node.z};
     for (double* c : coordinates) {
-      const char* value;
-      size_t size = 0;
-      if (!values.Next(value, size)) {
+      if (!values.NextDouble(*c)) {
         why = "fewer than three coordinates";
         return false;
       }
-      *c = ketmo::ParseDouble(value, size);
     }
     return true;
   }

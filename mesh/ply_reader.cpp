@@ -37,14 +37,20 @@ class AsciiSyntax : public ketmo::TextMeshSyntax {
     const char* value = "";
     size_t size = 0;
     for (size_t p = 0; p < element.properties.size(); ++p) {
+      double* coordinate = int(p) == m_header.x   ? &node.x
+                           : int(p) == m_header.y ? &node.y
+                           : int(p) == m_header.z ? &node.z
+                                                  : nullptr;
+      if (coordinate && !element.properties[p].isList) {
+        if (!values.NextDouble(*coordinate)) return why = "too few values", false;
+        continue;
+      }
       int64_t count = 1;
       if (element.properties[p].isList && !ListCount(values, count, why)) return false;
       for (int64_t i = 0; i < count; ++i) {
         if (!values.Next(value, size)) return why = "too few values", false;
       }
-      if (int(p) == m_header.x) node.x = ketmo::ParseDouble(value, size);
-      if (int(p) == m_header.y) node.y = ketmo::ParseDouble(value, size);
-      if (int(p) == m_header.z) node.z = ketmo::ParseDouble(value, size);
+      if (coordinate) *coordinate = ketmo::ParseDouble(value, size);
     }
     return true;
   }

@@ -52,19 +52,4 @@ TextRecords::Counted TextRecords::Count(ProgressMeter& meter) {
   return Counted::kDone;
 }
 
-bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
-  size_t i = 0;
-  const bool negative = length > 0 && text[0] == '-';
-  if (length > 0 && (text[0] == '-' || text[0] == '+')) ++i;
-  if (i == length) return false;
-  uint64_t magnitude = 0;
-  for (; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    magnitude = magnitude > uint64_t(INT64_MAX) / 10 ? uint64_t(INT64_MAX) : magnitude * 10 + uint64_t(text[i] - '0');
-  }
-  if (magnitude > uint64_t(INT64_MAX)) magnitude = uint64_t(INT64_MAX);
-  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
-  return true;
-}
-
 }  // namespace ketmo

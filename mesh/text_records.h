@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_observer.h"
 #include "mesh/read_only_file.h"
@@ -106,6 +107,20 @@ class RecordValues {
     length = size_t(m_p - text);
     return true;
   }
+  // The next value as ParseDouble reads it, mostly in one scan; false when none is left.
+  bool NextDouble(double& value) {
+    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
+    if (m_p == m_end) return false;
+    const char* after = ParsePlainDouble(m_p, m_end, value);
+    if (after && (after == m_end || IsBlank(*after))) {
+      m_p = after;
+      return true;
+    }
+    const char* text = m_p;
+    while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
+    value = ParseDouble(text, size_t(m_p - text));
+    return true;
+  }
 
  private:
   const char* m_p;
@@ -114,6 +129,20 @@ class RecordValues {
 
 // A whole value as a decimal integer (an optional sign and digits, nothing
 // else); values beyond 64 bits saturate. False when the text is not one.
-bool ParseWholeInteger(const char* text, size_t length, int64_t& value);
+inline bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
+  size_t i = 0;
+  const bool negative = length > 0 && text[0] == '-';
+  if (length > 0 && (text[0] == '-' || text[0] == '+')) ++i;
+  if (i == length) return false;
+  uint64_t magnitude = 0;
+  for (; i < length; ++i) {
+    const unsigned digit = unsigned(text[i]) - '0';
+    if (digit > 9) return false;
+    magnitude = magnitude > uint64_t(INT64_MAX) / 10 ? uint64_t(INT64_MAX) : magnitude * 10 + digit;
+  }
+  if (magnitude > uint64_t(INT64_MAX)) magnitude = uint64_t(INT64_MAX);
+  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  return true;
+}
 
 }  // namespace ketmo
