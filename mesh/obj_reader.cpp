@@ -51,6 +51,21 @@ class Words {
     length = size_t(m_at - word);
     return true;
   }
+  // The next word as ParseDouble reads it, mostly in one scan; false when none is left.
+  bool NextNumber(double& value) {
+    Skip();
+    if (m_at == m_end || *m_at == '#') return false;
+    const char* after = ketmo::ParsePlainDouble(m_at, m_end, value);
+    if (after && (after == m_end || IsBlank(*after) || *after == '#')) {
+      m_at = after;
+      return true;
+    }
+    const char* word = m_at;
+    size_t length = 0;
+    Next(word, length);
+    value = ketmo::ParseDouble(word, length);
+    return true;
+  }
 
  private:
   void Skip() {
@@ -310,13 +325,10 @@ class ChunkStorer {
     Words words(statement.text, statement.length);
     double xyz[3];
     for (double& value : xyz) {
-      const char* word;
-      size_t length;
-      if (!words.Next(word, length)) {
+      if (!words.NextNumber(value)) {
         m_store.problem = AtLine(line, "a vertex needs three coordinates");
         return false;
       }
-      value = ketmo::ParseDouble(word, length);
     }
     m_model.nodes[m_plan.firstVertex + m_vertex++] = {xyz[0], xyz[1], xyz[2]};
     return true;

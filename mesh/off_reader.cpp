@@ -25,10 +25,11 @@ size_t ContentLength(const char* text, size_t length) {
   return hash ? size_t(static_cast<const char*>(hash) - text) : length;
 }
 
+// Something before the comment: the first character that is not blank starts
+// a value rather than the comment.
 bool HoldsRecord(const char* text, size_t length) {
-  length = ContentLength(text, length);
   for (size_t i = 0; i < length; ++i) {
-    if (!ketmo::IsBlank(text[i])) return true;
+    if (!ketmo::IsBlank(text[i])) return text[i] != '#';
   }
   return false;
 }
@@ -50,21 +51,20 @@ class OffSyntax : public ketmo::TextMeshSyntax {
   bool Face(const char* text, size_t length, int32_t nodeCount, std::vector<int32_t>& corners,
             std::string& why) const override {
     RecordValues values(text, ContentLength(text, length));
-    const char* value = "";
-    size_t size = 0;
     int64_t count = 0;
-    if (!values.Next(value, size) || !ParseWholeInteger(value, size, count) || count < 0) {
+    if (values.NextWhole(count) != RecordValues::Whole::kWhole || count < 0) {
       why = "no corner count";
       return false;
     }
     corners.clear();
     for (int64_t c = 0; c < count; ++c) {
       int64_t index = 0;
-      if (!values.Next(value, size)) {
+      const RecordValues::Whole corner = values.NextWhole(index);
+      if (corner == RecordValues::Whole::kNone) {
         why = "fewer corners than its count " + std::to_string(count);
         return false;
       }
-      if (!ParseWholeInteger(value, size, index)) {
+      if (corner == RecordValues::Whole::kNotWhole) {
         why = "corner " + std::to_string(c) + " is not an integer";
         return false;
       }

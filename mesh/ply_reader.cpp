@@ -13,7 +13,6 @@
 
 namespace {
 
-using ketmo::ParseWholeInteger;
 using ketmo::RecordValues;
 using ketmo::TextRecords;
 namespace ply = ketmo::ply;
@@ -67,10 +66,14 @@ class AsciiSyntax : public ketmo::TextMeshSyntax {
       const bool indices = int(p) == m_header.indices;
       if (indices) corners.clear();
       for (int64_t i = 0; i < count; ++i) {
-        if (!values.Next(value, size)) return why = "too few values", false;
-        if (!indices) continue;
+        if (!indices) {
+          if (!values.Next(value, size)) return why = "too few values", false;
+          continue;
+        }
         int64_t index = 0;
-        if (!ParseWholeInteger(value, size, index)) return why = "an index that is not an integer", false;
+        const RecordValues::Whole item = values.NextWhole(index);
+        if (item == RecordValues::Whole::kNone) return why = "too few values", false;
+        if (item == RecordValues::Whole::kNotWhole) return why = "an index that is not an integer", false;
         if (index < 0 || index >= nodeCount) {
           why = "index " + std::to_string(index) + " beyond the " + std::to_string(nodeCount) + " vertices";
           return false;
@@ -83,10 +86,9 @@ class AsciiSyntax : public ketmo::TextMeshSyntax {
 
  private:
   static bool ListCount(RecordValues& values, int64_t& count, std::string& why) {
-    const char* value = "";
-    size_t size = 0;
-    if (!values.Next(value, size)) return why = "too few values", false;
-    if (!ParseWholeInteger(value, size, count) || count < 0) return why = "a list count that is not one", false;
+    const RecordValues::Whole whole = values.NextWhole(count);
+    if (whole == RecordValues::Whole::kNone) return why = "too few values", false;
+    if (whole == RecordValues::Whole::kNotWhole || count < 0) return why = "a list count that is not one", false;
     return true;
   }
 

@@ -95,6 +95,24 @@ bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Vis
 // The characters that separate the values of a record.
 inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// A whole value as a decimal integer (an optional sign and digits, nothing
+// else); values beyond 64 bits saturate. False when the text is not one.
+inline bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
+  size_t i = 0;
+  const bool negative = length > 0 && text[0] == '-';
+  if (length > 0 && (text[0] == '-' || text[0] == '+')) ++i;
+  if (i == length) return false;
+  uint64_t magnitude = 0;
+  for (; i < length; ++i) {
+    const unsigned digit = unsigned(text[i]) - '0';
+    if (digit > 9) return false;
+    magnitude = magnitude > uint64_t(INT64_MAX) / 10 ? uint64_t(INT64_MAX) : magnitude * 10 + digit;
+  }
+  if (magnitude > uint64_t(INT64_MAX)) magnitude = uint64_t(INT64_MAX);
+  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  return true;
+}
+
 // The values of a record, one after another.
 class RecordValues {
  public:
@@ -106,6 +124,26 @@ class RecordValues {
     while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
     length = size_t(m_p - text);
     return true;
+  }
+  // The next value as ParseWholeInteger reads it, in one scan where it is
+  // plain digits.
+  enum class Whole { kNone, kNotWhole, kWhole };
+  Whole NextWhole(int64_t& value) {
+    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
+    if (m_p == m_end) return Whole::kNone;
+    const char* text = m_p;
+    // Up to 18 digits never reach the 64-bit limit.
+    const char* const digitsEnd = m_end - text > 18 ? text + 18 : m_end;
+    uint64_t magnitude = 0;
+    const char* p = text;
+    for (unsigned digit; p < digitsEnd && (digit = unsigned(*p) - '0') <= 9; ++p) magnitude = magnitude * 10 + digit;
+    if (p > text && (p == m_end || IsBlank(*p))) {
+      m_p = p;
+      value = int64_t(magnitude);
+      return Whole::kWhole;
+    }
+    while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
+    return ParseWholeInteger(text, size_t(m_p - text), value) ? Whole::kWhole : Whole::kNotWhole;
   }
   // The next value as ParseDouble reads it, mostly in one scan; false when none is left.
   bool NextDouble(double& value) {
@@ -126,23 +164,5 @@ class RecordValues {
   const char* m_p;
   const char* m_end;
 };
-
-// A whole value as a decimal integer (an optional sign and digits, nothing
-// else); values beyond 64 bits saturate. False when the text is not one.
-inline bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
-  size_t i = 0;
-  const bool negative = length > 0 && text[0] == '-';
-  if (length > 0 && (text[0] == '-' || text[0] == '+')) ++i;
-  if (i == length) return false;
-  uint64_t magnitude = 0;
-  for (; i < length; ++i) {
-    const unsigned digit = unsigned(text[i]) - '0';
-    if (digit > 9) return false;
-    magnitude = magnitude > uint64_t(INT64_MAX) / 10 ? uint64_t(INT64_MAX) : magnitude * 10 + digit;
-  }
-  if (magnitude > uint64_t(INT64_MAX)) magnitude = uint64_t(INT64_MAX);
-  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
-  return true;
-}
 
 }  // namespace ketmo
