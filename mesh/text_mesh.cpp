@@ -4,9 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "mesh/parallel_chunks.h"
-#include "mesh/polygon_faces.h"
-#include "mesh/zeroed_storage.h"
+#include "mesh/face_slots.h"
 
 namespace ketmo {
 
@@ -35,37 +33,6 @@ int Failed(MeshModel& model, MeshReadReport& outcome, std::string problem) {
   return 1;
 }
 
-// A face that does not take exactly one element where it stands: one to cut
-// into triangles, one of too few corners, or one beyond the elements a first
-// guess can hold. Such faces are rare; the others are written as they are read.
-struct OddFace {
-  int64_t face;
-  size_t firstCorner;
-  int32_t corners;
-};
-
-struct ChunkFaces {
-  int64_t first = -1;  // the chunk's faces [first, end), -1 when it has none
-  int64_t end = -1;
-  std::vector<OddFace> odd;
-  std::vector<int32_t> oddCorners;
-};
-
-// Every face was first given the one element at its own index; moves the
-// elements of a chunk to where the odd faces before and among them put them,
-// and writes the odd faces' elements, once every node is known.
-void PlaceChunkElements(const ChunkFaces& chunk, int64_t shift, const MeshModel& model, MeshElement* out) {
-  const MeshElement* slots = model.elements;
-  int64_t face = chunk.first;
-  for (const OddFace& odd : chunk.odd) {
-    std::copy(slots + face, slots + odd.face, out + face + shift);
-    WriteFaceElements(model.nodes, &chunk.oddCorners[odd.firstCorner], odd.corners, out + odd.face + shift);
-    shift += ElementsOfFace(odd.corners) - 1;
-    face = odd.face + 1;
-  }
-  std::copy(slots + face, slots + chunk.end, out + face + shift);
-}
-
 }  // namespace
 
 int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const TextMeshSyntax& syntax,
@@ -74,15 +41,14 @@ int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const
   const int32_t nodeCount = int32_t(layout.vertexCount);
   // Most faces are triangles or quadrilaterals: face f is element f, written
   // as soon as it is read.
-  const int32_t slots = int32_t(std::min<int64_t>(layout.faceCount, INT32_MAX));
-  if (AllocateMesh(model, nodeCount, slots) != 0) return Failed(model, outcome, "out of memory");
+  const size_t chunks = records.Chunks();
+  FaceSlots faces(layout.faceCount, chunks);
+  if (AllocateMesh(model, nodeCount, faces.Slots()) != 0) return Failed(model, outcome, "out of memory");
 
   // One pass over the text: the vertices stored, the faces checked and
   // written, the odd ones kept chunk by chunk.
-  const size_t chunks = records.Chunks();
   const int64_t vertexEnd = layout.vertexFirst + layout.vertexCount;
   const int64_t faceEnd = layout.faceFirst + layout.faceCount;
-  std::vector<ChunkFaces> chunkFaces(chunks);
   ChunkFaults faults(chunks);
   const int64_t from = layout.faceCount > 0 ? std::min(layout.vertexFirst, layout.faceFirst) : layout.vertexFirst;
   const int64_t to = layout.faceCount > 0 ? std::max(vertexEnd, faceEnd) : vertexEnd;
@@ -108,50 +74,19 @@ int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const
       faults.text[chunk] = "face " + std::to_string(face) + ": " + why;
       return false;
     }
-    ChunkFaces& faces = chunkFaces[chunk];
-    if (faces.first < 0) faces.first = face;
-    faces.end = face + 1;
-    const size_t count = corners.size();
-    if ((count == 3 || count == 4) && face < slots) {
-      WriteFaceElements(model.nodes, corners.data(), int32_t(count), &model.elements[face]);
-      return true;
-    }
-    faces.odd.push_back({face, faces.oddCorners.size(), int32_t(count)});
-    faces.oddCorners.insert(faces.oddCorners.end(), corners.begin(), corners.end());
+    faces.Put(chunk, face, corners.data(), corners.size(), model);
     return true;
   });
   if (meter.Stopped()) return Cancelled(model);
   if (!read) return Failed(model, outcome, faults.First());
 
-  // Where each chunk's elements move to, as the odd faces before it shift them.
-  std::vector<int64_t> shifts(chunks, 0);
-  int64_t shift = 0, skipped = 0;
-  for (size_t i = 0; i < chunks; ++i) {
-    shifts[i] = shift;
-    for (const OddFace& odd : chunkFaces[i].odd) {
-      shift += ElementsOfFace(odd.corners) - 1;
-      skipped += odd.corners < 3;
-    }
-  }
-  const int64_t elementCount = layout.faceCount + shift;
+  const int64_t elementCount = faces.ElementCount();
   if (elementCount > INT32_MAX) return Failed(model, outcome, "more elements than this program holds");
-  const bool allPlain =
-      std::all_of(chunkFaces.begin(), chunkFaces.end(), [](const ChunkFaces& c) { return c.odd.empty(); });
-  if (!allPlain) {
-    void* placed = AllocateZeroed(size_t(elementCount) * sizeof(MeshElement));
-    if (!placed) return ReportOutOfMemory(), Failed(model, outcome, "out of memory");
-    MeshElement* out = static_cast<MeshElement*>(placed);
-    RunParallel(chunks, [&](size_t i) {
-      if (chunkFaces[i].first >= 0) PlaceChunkElements(chunkFaces[i], shifts[i], model, out);
-    });
-    ReleaseZeroed(model.elements, size_t(model.elementCapacity) * sizeof(MeshElement));
-    model.elements = out;
-    model.elementCapacity = int32_t(elementCount);
-  }
+  if (!faces.Place(model)) return Failed(model, outcome, "out of memory");
 
   model.nodeCount = nodeCount;
   model.elementCount = int32_t(elementCount);
-  outcome.skippedFaces = skipped;
+  outcome.skippedFaces = faces.Skipped();
   return 0;
 }
 

@@ -33,8 +33,9 @@ struct TextMeshLayout {
 
 // The read after the records were counted, and they cover the layout: one
 // pass over the body (advancing the meter by its bytes) stores the vertices
-// and checks and keeps the faces, whose elements are then written. 0 loaded, 1 failure with `outcome.problem` set, kReadCancelled;
-// the model is empty unless loaded.
+// and checks the faces and writes their elements (as FaceSlots places them).
+// 0 loaded, 1 failure with `outcome.problem` set, kReadCancelled; the model is
+// empty unless loaded.
 int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const TextMeshSyntax& syntax,
                  ProgressMeter& meter, MeshModel& model, MeshReadReport& outcome);
 
