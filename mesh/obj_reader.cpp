@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/face_slots.h"
 #include "mesh/memory_guard.h"
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
@@ -74,15 +75,6 @@ class Words {
   const char* m_at;
   const char* m_end;
 };
-
-int64_t CountCorners(const char* text, size_t length) {
-  Words words(text, length);
-  const char* word;
-  size_t wordLength;
-  int64_t corners = 0;
-  while (words.Next(word, wordLength)) ++corners;
-  return corners;
-}
 
 struct Statement {
   Kind kind;
@@ -216,8 +208,7 @@ class StatementReader {
 struct ChunkSummary {
   uint64_t lines = 0;
   int64_t vertices = 0;
-  int64_t elements = 0;
-  int64_t skippedFaces = 0;
+  int64_t faces = 0;
   bool endedByMark = false;
   bool failed = false;
 };
@@ -229,11 +220,9 @@ ChunkSummary SummarizeChunk(const ReadOnlyFile& file, uint64_t begin, uint64_t s
   while (reader.Next(statement)) {
     if (statement.kind == Kind::kVertex) {
       ++summary.vertices;
-      continue;
+    } else {
+      ++summary.faces;
     }
-    const int64_t corners = CountCorners(statement.text, statement.length);
-    summary.elements += ketmo::ElementsOfFace(corners);
-    if (corners < 3) ++summary.skippedFaces;
   }
   summary.lines = reader.LinesInRange();
   summary.endedByMark = reader.EndedByMark();
@@ -245,25 +234,13 @@ struct ChunkPlan {
   bool used = false;
   uint64_t firstLine = 0;  // counted from 1
   int64_t firstVertex = 0;
-  int64_t firstElement = 0;
+  int64_t firstFace = 0;
   int64_t vertices = 0;
-  int64_t elements = 0;
+  int64_t faces = 0;
 };
 
 // --- second pass: storage --------------------------------------------------
 
-// A face of five or more corners, cut once every node is in place.
-struct Polygon {
-  int64_t firstElement;
-  size_t firstCorner;
-  int32_t corners;
-};
-
-struct ChunkStore {
-  std::string problem;  // the chunk's first, with its line
-  std::vector<int32_t> polygonCorners;
-  std::vector<Polygon> polygons;
-};
 
 // A word of the file as a problem quotes it: short, and printable.
 std::string Quote(const char* text, size_t length) {
@@ -297,10 +274,12 @@ bool ParseVertexIndex(const char* word, size_t length, int64_t& index, size_t& i
 
 class ChunkStorer {
  public:
-  ChunkStorer(const ChunkPlan& plan, int64_t totalVertices, MeshModel& model, ChunkStore& store)
-      : m_plan(plan), m_totalVertices(totalVertices), m_model(model), m_store(store) {}
+  ChunkStorer(const ChunkPlan& plan, int64_t totalVertices, MeshModel& model, ketmo::FaceSlots& faces, size_t chunk,
+              std::string& problem)
+      : m_plan(plan), m_totalVertices(totalVertices), m_model(model), m_faces(faces), m_chunk(chunk),
+        m_problem(problem) {}
 
-  // False when the chunk holds a problem (then in the store) or no longer
+  // False when the chunk holds a problem (then in `problem`) or no longer
   // reads as in the first pass.
   bool Store(const ReadOnlyFile& file, uint64_t begin, uint64_t stop) {
     StatementReader reader(file, begin, stop);
@@ -310,13 +289,13 @@ class ChunkStorer {
       const bool stored = statement.kind == Kind::kVertex ? StoreVertex(statement, line) : StoreFace(statement, line);
       if (!stored) return false;
     }
-    if (reader.Failed() || m_vertex != m_plan.vertices || m_element != m_plan.elements) return Changed();
+    if (reader.Failed() || m_vertex != m_plan.vertices || m_face != m_plan.faces) return Changed();
     return true;
   }
 
  private:
   bool Changed() {
-    m_store.problem = "the file changed while it was read";
+    m_problem = "the file changed while it was read";
     return false;
   }
 
@@ -326,7 +305,7 @@ class ChunkStorer {
     double xyz[3];
     for (double& value : xyz) {
       if (!words.NextNumber(value)) {
-        m_store.problem = AtLine(line, "a vertex needs three coordinates");
+        m_problem = AtLine(line, "a vertex needs three coordinates");
         return false;
       }
     }
@@ -344,18 +323,8 @@ class ChunkStorer {
       if (!ResolveCorner(word, length, line, node)) return false;
       m_corners.push_back(node);
     }
-    const int64_t elements = ketmo::ElementsOfFace(int64_t(m_corners.size()));
-    if (elements == 0) return true;
-    if (m_element + elements > m_plan.elements) return Changed();
-    const int64_t first = m_plan.firstElement + m_element;
-    m_element += elements;
-    if (m_corners.size() <= 4) {
-      ketmo::WriteFaceElements(m_model.nodes, m_corners.data(), int32_t(m_corners.size()), &m_model.elements[first]);
-      return true;
-    }
-    // Cutting needs the positions of corners that other chunks may still be storing.
-    m_store.polygons.push_back({first, m_store.polygonCorners.size(), int32_t(m_corners.size())});
-    m_store.polygonCorners.insert(m_store.polygonCorners.end(), m_corners.begin(), m_corners.end());
+    if (m_face >= m_plan.faces) return Changed();
+    m_faces.Put(m_chunk, m_plan.firstFace + m_face++, m_corners.data(), m_corners.size(), m_model);
     return true;
   }
 
@@ -363,16 +332,16 @@ class ChunkStorer {
     int64_t index;
     size_t indexLength;
     if (!ParseVertexIndex(word, length, index, indexLength)) {
-      m_store.problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
+      m_problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
       return false;
     }
     if (index == 0) {
-      m_store.problem = AtLine(line, "face index 0");
+      m_problem = AtLine(line, "face index 0");
       return false;
     }
     if (index > 0) {
       if (index > m_totalVertices) {
-        m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(m_totalVertices) +
+        m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(m_totalVertices) +
                                            " vertices of the file");
         return false;
       }
@@ -381,7 +350,7 @@ class ChunkStorer {
     }
     const int64_t definedBefore = m_plan.firstVertex + m_vertex;
     if (-index > definedBefore) {
-      m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(definedBefore) +
+      m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(definedBefore) +
                                          " vertices defined by then");
       return false;
     }
@@ -392,18 +361,13 @@ class ChunkStorer {
   const ChunkPlan& m_plan;
   int64_t m_totalVertices;
   MeshModel& m_model;
-  ChunkStore& m_store;
-  int64_t m_vertex = 0;   // vertices of the chunk stored so far
-  int64_t m_element = 0;  // elements of the chunk stored so far
+  ketmo::FaceSlots& m_faces;
+  size_t m_chunk;
+  std::string& m_problem;  // the chunk's first, with its line
+  int64_t m_vertex = 0;  // vertices of the chunk stored so far
+  int64_t m_face = 0;    // faces of the chunk stored so far
   std::vector<int32_t> m_corners;
 };
-
-void CutPolygons(const ChunkStore& store, MeshModel& model) {
-  for (const Polygon& polygon : store.polygons) {
-    ketmo::WriteFaceElements(model.nodes, &store.polygonCorners[polygon.firstCorner], polygon.corners,
-                             &model.elements[polygon.firstElement]);
-  }
-}
 
 int Fail(MeshModel& model, MeshReadReport& report, const std::string& problem) {
   FreeMesh(model);
@@ -412,7 +376,7 @@ int Fail(MeshModel& model, MeshReadReport& report, const std::string& problem) {
 }
 
 int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter, MeshReadReport& report) {
-  // First pass: count lines, vertices and elements, chunk by chunk.
+  // First pass: count lines, vertices and faces, chunk by chunk.
   const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
   const size_t chunks = starts.size() - 1;
   std::vector<ChunkSummary> summaries(chunks);
@@ -423,35 +387,36 @@ int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter
   });
   if (meter.Stopped()) return kReadCancelled;
 
-  // Chaining the counts gives every chunk its first line, vertex and element.
+  // Chaining the counts gives every chunk its first line, vertex and face.
   std::vector<ChunkPlan> plans(chunks);
   uint64_t lines = 0;
-  int64_t vertices = 0, elements = 0;
+  int64_t vertices = 0, faces = 0;
   for (size_t i = 0; i < chunks; ++i) {
     const ChunkSummary& summary = summaries[i];
     if (summary.failed) return Fail(model, report, "the file could not be read to its end");
-    plans[i] = {true, lines + 1, vertices, elements, summary.vertices, summary.elements};
+    plans[i] = {true, lines + 1, vertices, faces, summary.vertices, summary.faces};
     lines += summary.lines;
     vertices += summary.vertices;
-    elements += summary.elements;
-    report.skippedFaces += summary.skippedFaces;
+    faces += summary.faces;
     if (summary.endedByMark) break;  // a Ctrl-Z ends the input
   }
   if (vertices == 0) return Fail(model, report, "no vertices");
   if (vertices > INT32_MAX) return Fail(model, report, "more than 2147483647 vertices");
-  if (elements > INT32_MAX) return Fail(model, report, "more than 2147483647 elements");
-  if (AllocateMesh(model, int32_t(vertices), int32_t(elements)) != 0) {
+  ketmo::FaceSlots slots(faces, chunks);
+  if (AllocateMesh(model, int32_t(vertices), slots.Slots()) != 0) {
     FreeMesh(model);
     return 1;
   }
 
   // Second pass: store every chunk's nodes and elements in place; faces that
-  // need cutting wait until every node is there.
-  std::vector<ChunkStore> stores(chunks);
+  // do not take one element each wait until every node is there.
+  std::vector<std::string> problems(chunks);
   std::atomic<bool> ok{true};
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (!plans[i].used || meter.Stopped()) return;
-    if (!ChunkStorer(plans[i], vertices, model, stores[i]).Store(file, starts[i], starts[i + 1])) ok = false;
+    if (!ChunkStorer(plans[i], vertices, model, slots, i, problems[i]).Store(file, starts[i], starts[i + 1])) {
+      ok = false;
+    }
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
   if (meter.Stopped()) {
@@ -460,12 +425,18 @@ int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter
   }
   if (!ok) {
     // The first problem in the file is the first one of the earliest chunk.
-    for (const ChunkStore& store : stores) {
-      if (!store.problem.empty()) return Fail(model, report, store.problem);
+    for (const std::string& problem : problems) {
+      if (!problem.empty()) return Fail(model, report, problem);
     }
     return Fail(model, report, "the file changed while it was read");
   }
-  ketmo::RunParallel(chunks, [&](size_t i) { CutPolygons(stores[i], model); });
+  const int64_t elements = slots.ElementCount();
+  if (elements > INT32_MAX) return Fail(model, report, "more than 2147483647 elements");
+  if (!slots.Place(model)) {
+    FreeMesh(model);
+    return 1;
+  }
+  report.skippedFaces = slots.Skipped();
 
   model.nodeCount = int32_t(vertices);
   model.elementCount = int32_t(elements);
