@@ -2,7 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ketmo {
 
@@ -31,13 +36,47 @@ class TextLineReader {
   void ExpectFileSize(uint64_t size) { m_expectedEnd = size; }
 
   // The next piece, valid until the next call; false when none is left.
-  bool Next(const char*& text, size_t& length);
+  bool Next(const char*& text, size_t& length) {
+    // Most lines start before the stop and end well inside the buffered bytes.
+    const size_t window = m_pieceLimit + 1;
+    if (m_atLineStart && m_filled - m_pos >= window + 16 && Offset() < m_stop) {
+      const char* start = m_buffer.get() + m_pos;
+      const size_t lf = FindLineFeed(start, window);
+      if (lf < window) {
+        const size_t content = lf > 0 && start[lf - 1] == '\r' ? lf - 1 : lf;
+        if (content < m_pieceLimit) {
+          text = start;
+          length = content;
+          m_pos += lf + 1;
+          return true;
+        }
+      }
+    }
+    return NextPiece(text, length);
+  }
 
   bool Failed() const { return m_failed; }
   // True when the input of this range ended at a Ctrl-Z.
   bool EndedByMark() const { return m_endedByMark; }
 
  private:
+  bool NextPiece(const char*& text, size_t& length);
+  // The place of the first line feed among the first `limit` bytes at `text`,
+  // `limit` when there is none; the bytes up to `limit` rounded up to 16 must be readable.
+  static size_t FindLineFeed(const char* text, size_t limit) {
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (size_t at = 0; at < limit; at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
+      if (mask) return std::min(limit, at + size_t(__builtin_ctz(mask)));
+    }
+    return limit;
+#else
+    const void* lf = std::memchr(text, '\n', limit);
+    return lf ? size_t(static_cast<const char*>(lf) - text) : limit;
+#endif
+  }
   bool Fill();
   void SkipToLineStart(uint64_t begin);
   uint64_t Offset() const { return m_bufferOffset + m_pos; }
