@@ -52,6 +52,30 @@ class Words {
     length = size_t(m_at - word);
     return true;
   }
+  // The next word as a face corner, in one scan where it starts with plain
+  // digits: their value and length. kOther leaves the reading of the word to
+  // the caller.
+  enum class Corner { kNone, kDigits, kOther };
+  Corner NextCorner(const char*& word, size_t& length, int64_t& digits, size_t& digitsLength) {
+    Skip();
+    if (m_at == m_end || *m_at == '#') return Corner::kNone;
+    word = m_at;
+    // Twelve digits stay below any saturation of a vertex index.
+    const char* const limit = m_end - m_at > 12 ? m_at + 12 : m_end;
+    const char* p = m_at;
+    int64_t value = 0;
+    for (unsigned digit; p < limit && (digit = unsigned(*p) - '0') <= 9; ++p) value = value * 10 + digit;
+    if (p > word && (p == m_end || IsBlank(*p) || *p == '#' || *p == '/')) {
+      digits = value;
+      digitsLength = size_t(p - word);
+      while (p < m_end && !IsBlank(*p) && *p != '#') ++p;  // the rest of the corner: "/vt/vn"
+      m_at = p;
+      length = size_t(p - word);
+      return Corner::kDigits;
+    }
+    Next(word, length);
+    return Corner::kOther;
+  }
   // The next word as ParseDouble reads it, mostly in one scan; false when none is left.
   bool NextNumber(double& value) {
     Skip();
@@ -316,11 +340,19 @@ class ChunkStorer {
   bool StoreFace(const Statement& statement, uint64_t line) {
     m_corners.clear();
     Words words(statement.text, statement.length);
-    const char* word;
-    size_t length;
-    while (words.Next(word, length)) {
+    const char* word = nullptr;
+    size_t length = 0;
+    int64_t index = 0;
+    size_t indexLength = 0;
+    for (;;) {
+      const Words::Corner corner = words.NextCorner(word, length, index, indexLength);
+      if (corner == Words::Corner::kNone) break;
+      if (corner == Words::Corner::kOther && !ParseVertexIndex(word, length, index, indexLength)) {
+        m_problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
+        return false;
+      }
       int32_t node;
-      if (!ResolveCorner(word, length, line, node)) return false;
+      if (!ResolveIndex(word, index, indexLength, line, node)) return false;
       m_corners.push_back(node);
     }
     if (m_face >= m_plan.faces) return Changed();
@@ -328,13 +360,8 @@ class ChunkStorer {
     return true;
   }
 
-  bool ResolveCorner(const char* word, size_t length, uint64_t line, int32_t& node) {
-    int64_t index;
-    size_t indexLength;
-    if (!ParseVertexIndex(word, length, index, indexLength)) {
-      m_problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
-      return false;
-    }
+  // The node of a corner's vertex index, the first `indexLength` characters of `word`.
+  bool ResolveIndex(const char* word, int64_t index, size_t indexLength, uint64_t line, int32_t& node) {
     if (index == 0) {
       m_problem = AtLine(line, "face index 0");
       return false;
