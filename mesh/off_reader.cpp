@@ -19,6 +19,9 @@ using ketmo::ProgressMeter;
 using ketmo::RecordValues;
 using ketmo::TextRecords;
 
+// A '#' begins a comment that runs to the end of the line.
+constexpr bool kHashComments = true;
+
 // The part of a line before its comment.
 size_t ContentLength(const char* text, size_t length) {
   const void* hash = std::memchr(text, '#', length);
@@ -37,7 +40,7 @@ bool HoldsRecord(const char* text, size_t length) {
 class OffSyntax : public ketmo::TextMeshSyntax {
  public:
   bool Vertex(const char* text, size_t length, MeshNode& node, std::string& why) const override {
-    RecordValues values(text, ContentLength(text, length));
+    RecordValues values(text, length, kHashComments);
     double* coordinates[] = {&node.x, &node.y, &node.z};
     for (double* c : coordinates) {
       if (!values.NextDouble(*c)) {
@@ -50,7 +53,7 @@ class OffSyntax : public ketmo::TextMeshSyntax {
 
   bool Face(const char* text, size_t length, int32_t nodeCount, std::vector<int32_t>& corners,
             std::string& why) const override {
-    RecordValues values(text, ContentLength(text, length));
+    RecordValues values(text, length, kHashComments);
     int64_t count = 0;
     if (values.NextWhole(count) != RecordValues::Whole::kWhole || count < 0) {
       why = "no corner count";

@@ -30,7 +30,7 @@ TextRecords::Counted TextRecords::Count(ProgressMeter& meter) {
         summary.tooLong = true;
         break;
       }
-      if (m_isRecord(text, length)) ++summary.records;
+      if (HoldsRecord(text, length)) ++summary.records;
     }
     summary.endedByMark = reader.EndedByMark();
     summary.failed = reader.Failed();

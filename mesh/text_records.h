@@ -12,6 +12,9 @@
 
 namespace ketmo {
 
+// The characters that separate the values of a record.
+inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // The body of a text file whose records are lines, as in ASCII PLY and OFF:
 // every line that holds something (as the format's test decides: not blank,
 // not only a comment) is one record, numbered from 0 in file order. The body is
@@ -22,6 +25,8 @@ class TextRecords {
  public:
   // Lines longer than this are refused: a record is read as one piece.
   static constexpr size_t kLongestLine = 16383;
+  // A line whose first character is neither blank nor '#' is always a
+  // record; the test decides the others.
   using IsRecord = bool (*)(const char* text, size_t length);
 
   // The body runs from `begin` to the end of the file.
@@ -45,6 +50,10 @@ class TextRecords {
   bool ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Visit visit) const;
 
  private:
+  bool HoldsRecord(const char* text, size_t length) const {
+    return (length > 0 && !IsBlank(text[0]) && text[0] != '#') || m_isRecord(text, length);
+  }
+
   const ReadOnlyFile& m_file;
   uint64_t m_begin;
   IsRecord m_isRecord;
@@ -72,7 +81,7 @@ bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Vis
     const char* text;
     size_t length;
     while (record < end && record < limit && reader.Next(text, length)) {
-      if (!m_isRecord(text, length)) continue;
+      if (!HoldsRecord(text, length)) continue;
       if (record < from) {
         ++record;
         continue;
@@ -91,9 +100,6 @@ bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Vis
   }
   return true;
 }
-
-// The characters that separate the values of a record.
-inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A whole value as a decimal integer (an optional sign and digits, nothing
 // else); values beyond 64 bits saturate. False when the text is not one.
@@ -116,12 +122,13 @@ inline bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
 // The values of a record, one after another.
 class RecordValues {
  public:
-  RecordValues(const char* text, size_t length) : m_p(text), m_end(text + length) {}
+  // With `hashComments`, a '#' ends the record: its values are those before it.
+  RecordValues(const char* text, size_t length, bool hashComments = false)
+      : m_p(text), m_end(text + length), m_hashComments(hashComments) {}
   bool Next(const char*& text, size_t& length) {
-    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
-    if (m_p == m_end) return false;
+    if (!SkipBlanks()) return false;
     text = m_p;
-    while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
+    while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
     length = size_t(m_p - text);
     return true;
   }
@@ -129,40 +136,47 @@ class RecordValues {
   // plain digits.
   enum class Whole { kNone, kNotWhole, kWhole };
   Whole NextWhole(int64_t& value) {
-    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
-    if (m_p == m_end) return Whole::kNone;
+    if (!SkipBlanks()) return Whole::kNone;
     const char* text = m_p;
     // Up to 18 digits never reach the 64-bit limit.
     const char* const digitsEnd = m_end - text > 18 ? text + 18 : m_end;
     uint64_t magnitude = 0;
     const char* p = text;
     for (unsigned digit; p < digitsEnd && (digit = unsigned(*p) - '0') <= 9; ++p) magnitude = magnitude * 10 + digit;
-    if (p > text && (p == m_end || IsBlank(*p))) {
+    if (p > text && (p == m_end || EndsValue(*p))) {
       m_p = p;
       value = int64_t(magnitude);
       return Whole::kWhole;
     }
-    while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
+    while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
     return ParseWholeInteger(text, size_t(m_p - text), value) ? Whole::kWhole : Whole::kNotWhole;
   }
   // The next value as ParseDouble reads it, mostly in one scan; false when none is left.
   bool NextDouble(double& value) {
-    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
-    if (m_p == m_end) return false;
+    if (!SkipBlanks()) return false;
     const char* after = ParsePlainDouble(m_p, m_end, value);
-    if (after && (after == m_end || IsBlank(*after))) {
+    if (after && (after == m_end || EndsValue(*after))) {
       m_p = after;
       return true;
     }
     const char* text = m_p;
-    while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
+    while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
     value = ParseDouble(text, size_t(m_p - text));
     return true;
   }
 
  private:
+  // False when no value is left.
+  bool SkipBlanks() {
+    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
+    if (m_p < m_end && m_hashComments && *m_p == '#') m_p = m_end;
+    return m_p < m_end;
+  }
+  bool EndsValue(char c) const { return IsBlank(c) || (m_hashComments && c == '#'); }
+
   const char* m_p;
   const char* m_end;
+  bool m_hashComments;
 };
 
 }  // namespace ketmo

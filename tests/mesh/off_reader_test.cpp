@@ -44,6 +44,8 @@ const GoodCase kGoodCases[] = {
     {"NOFF", std::string("NOFF\n5 4 0\n") + kBody},
     {"CNOFF", std::string("CNOFF\n5 4 0\n") + kBody},
     {"STOFF", std::string("STOFF\n5 4 0\n") + kBody},
+    {"comments right after values", "OFF\n5 4#counts\n0 0 0#a\n2 0 0\n2 2 1#b\n0 2 1.5\n1 4 1\n3 0 1 2#c\n"
+                                    "4 0 1 2 3#\n2 3 4#\n5 0 1 2 4 3#d 7\n"},
 };
 
 class OffGoodFiles : public ::testing::TestWithParam<GoodCase> {};
