@@ -18,7 +18,9 @@ void PlaceChunk(const FaceSlots::Chunk& chunk, int64_t shift, const MeshModel& m
   int64_t face = chunk.first;
   for (const FaceSlots::Chunk::Odd& odd : chunk.odd) {
     std::copy(slots + face, slots + odd.face, out + face + shift);
-    WriteFaceElements(model.nodes, &chunk.oddCorners[odd.firstCorner], odd.corners, out + odd.face + shift);
+    if (odd.corners >= 3) {
+      WriteFaceElements(model.nodes, chunk.oddCorners.data() + odd.firstCorner, odd.corners, out + odd.face + shift);
+    }
     shift += ElementsOfFace(odd.corners) - 1;
     face = odd.face + 1;
   }

@@ -10,7 +10,6 @@
 #include "mesh/memory_guard.h"
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
-#include "mesh/polygon_faces.h"
 #include "mesh/read_only_file.h"
 #include "mesh/text_line_reader.h"
 
@@ -264,7 +263,6 @@ struct ChunkPlan {
 };
 
 // --- second pass: storage --------------------------------------------------
-
 
 // A word of the file as a problem quotes it: short, and printable.
 std::string Quote(const char* text, size_t length) {
