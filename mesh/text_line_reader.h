@@ -55,12 +55,62 @@ class TextLineReader {
     return NextPiece(text, length);
   }
 
+  // Counts the pieces Next would deliver from here to the end of the range,
+  // and adds to `held` those that `holds(text, length)` takes. Stops, with
+  // false, at a piece of `pieceLimit` characters: the start of a longer line.
+  template <typename Holds>
+  bool CountPieces(Holds holds, int64_t& held) {
+    const char* text;
+    size_t length;
+    for (;;) {
+#ifdef __SSE2__
+      CountLinesAtHand(holds, held);
+#endif
+      if (!Next(text, length)) return true;
+      if (length >= m_pieceLimit) return false;
+      if (holds(text, length)) ++held;
+    }
+  }
+
   bool Failed() const { return m_failed; }
   // True when the input of this range ended at a Ctrl-Z.
   bool EndedByMark() const { return m_endedByMark; }
 
  private:
   bool NextPiece(const char*& text, size_t& length);
+#ifdef __SSE2__
+  static unsigned LineFeedMask(const char* text) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+  }
+  // The lines that Next's first branch would deliver one by one, counted
+  // from the line feeds of 16 bytes at a time.
+  template <typename Holds>
+  void CountLinesAtHand(Holds holds, int64_t& held) {
+    const size_t window = m_pieceLimit + 1;
+    if (!m_atLineStart || Offset() >= m_stop || m_filled - m_pos < window + 16) return;
+    const uint64_t toStop = m_stop - m_bufferOffset;
+    const char* buffer = m_buffer.get();
+    size_t at = m_pos;
+    size_t blockAt = at;
+    unsigned mask = LineFeedMask(buffer + blockAt);
+    while (m_filled - at >= window + 16 && at < toStop) {
+      while (mask == 0 && blockAt + 16 < at + window) {
+        blockAt += 16;
+        mask = LineFeedMask(buffer + blockAt);
+      }
+      if (mask == 0) break;
+      const size_t lf = blockAt + size_t(__builtin_ctz(mask)) - at;
+      if (lf >= window) break;
+      const size_t content = lf > 0 && buffer[at + lf - 1] == '\r' ? lf - 1 : lf;
+      if (content >= m_pieceLimit) break;
+      if (holds(buffer + at, content)) ++held;
+      mask &= mask - 1;
+      at += lf + 1;
+    }
+    m_pos = at;
+  }
+#endif
   // The place of the first line feed among the first `limit` bytes at `text`,
   // `limit` when there is none; the bytes up to `limit` rounded up to 16 must be readable.
   static size_t FindLineFeed(const char* text, size_t limit) {

@@ -22,16 +22,9 @@ TextRecords::Counted TextRecords::Count(ProgressMeter& meter) {
     TextLineReader reader(m_file.Descriptor(), kLongestLine);
     reader.ExpectFileSize(m_file.Size());
     reader.SetRange(m_starts[i], m_starts[i + 1]);
-    const char* text;
-    size_t length;
-    while (reader.Next(text, length)) {
-      // A piece as long as the limit is the start of a longer line.
-      if (length >= kLongestLine) {
-        summary.tooLong = true;
-        break;
-      }
-      if (HoldsRecord(text, length)) ++summary.records;
-    }
+    // A piece as long as the limit is the start of a longer line.
+    const auto holds = [this](const char* text, size_t length) { return HoldsRecord(text, length); };
+    summary.tooLong = !reader.CountPieces(holds, summary.records);
     summary.endedByMark = reader.EndedByMark();
     summary.failed = reader.Failed();
     meter.Advance(ChunkBytes(m_starts, i, m_file.Size()));
