@@ -55,21 +55,31 @@ class TextLineReader {
     return NextPiece(text, length);
   }
 
+  // Hands the pieces Next would deliver, in order, to take(text, length)
+  // until it returns false (then false) or the range runs out (then true).
+  template <typename Take>
+  bool TakePieces(Take take) {
+    const char* text;
+    size_t length;
+    for (;;) {
+#ifdef __SSE2__
+      if (!TakeLinesAtHand(take)) return false;
+#endif
+      if (!Next(text, length)) return true;
+      if (!take(text, length)) return false;
+    }
+  }
+
   // Counts the pieces Next would deliver from here to the end of the range,
   // and adds to `held` those that `holds(text, length)` takes. Stops, with
   // false, at a piece of `pieceLimit` characters: the start of a longer line.
   template <typename Holds>
   bool CountPieces(Holds holds, int64_t& held) {
-    const char* text;
-    size_t length;
-    for (;;) {
-#ifdef __SSE2__
-      CountLinesAtHand(holds, held);
-#endif
-      if (!Next(text, length)) return true;
+    return TakePieces([&](const char* text, size_t length) {
       if (length >= m_pieceLimit) return false;
-      if (holds(text, length)) ++held;
-    }
+      held += holds(text, length);
+      return true;
+    });
   }
 
   bool Failed() const { return m_failed; }
@@ -83,12 +93,12 @@ class TextLineReader {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
   }
-  // The lines that Next's first branch would deliver one by one, counted
-  // from the line feeds of 16 bytes at a time.
-  template <typename Holds>
-  void CountLinesAtHand(Holds holds, int64_t& held) {
+  // Takes the lines that Next's first branch would deliver one by one, found
+  // from the line feeds of 16 bytes at a time; false when `take` stopped.
+  template <typename Take>
+  bool TakeLinesAtHand(Take take) {
     const size_t window = m_pieceLimit + 1;
-    if (!m_atLineStart || Offset() >= m_stop || m_filled - m_pos < window + 16) return;
+    if (!m_atLineStart || Offset() >= m_stop || m_filled - m_pos < window + 16) return true;
     const uint64_t toStop = m_stop - m_bufferOffset;
     const char* buffer = m_buffer.get();
     size_t at = m_pos;
@@ -104,11 +114,16 @@ class TextLineReader {
       if (lf >= window) break;
       const size_t content = lf > 0 && buffer[at + lf - 1] == '\r' ? lf - 1 : lf;
       if (content >= m_pieceLimit) break;
-      if (holds(buffer + at, content)) ++held;
       mask &= mask - 1;
+      const char* line = buffer + at;
       at += lf + 1;
+      if (!take(line, content)) {
+        m_pos = at;
+        return false;
+      }
     }
     m_pos = at;
+    return true;
   }
 #endif
   // The place of the first line feed among the first `limit` bytes at `text`,

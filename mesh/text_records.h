@@ -78,19 +78,16 @@ bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Vis
     reader.SetRange(m_starts[i], m_starts[i + 1]);
     int64_t record = m_first[i];
     const int64_t end = m_first[i] + m_count[i];
-    const char* text;
-    size_t length;
-    while (record < end && record < limit && reader.Next(text, length)) {
-      if (!HoldsRecord(text, length)) continue;
-      if (record < from) {
+    if (record < end && record < limit) {
+      reader.TakePieces([&](const char* text, size_t length) {
+        if (!HoldsRecord(text, length)) return true;
+        if (record >= from && !visit(i, record, text, length)) {
+          failed[i] = 1;
+          return false;
+        }
         ++record;
-        continue;
-      }
-      if (!visit(i, record, text, length)) {
-        failed[i] = 1;
-        break;
-      }
-      ++record;
+        return record < end && record < limit;
+      });
     }
     if (!failed[i] && (reader.Failed() || (record < end && record < limit))) failed[i] = 1;
     meter.Advance(bytes);
