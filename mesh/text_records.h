@@ -116,7 +116,8 @@ inline bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
   return true;
 }
 
-// The values of a record, one after another.
+// The values of a record, one after another. The readers' loops call these
+// for every value of the file, so they are always inlined.
 class RecordValues {
  public:
   // With `hashComments`, a '#' ends the record: its values are those before it.
@@ -132,7 +133,7 @@ class RecordValues {
   // The next value as ParseWholeInteger reads it, in one scan where it is
   // plain digits.
   enum class Whole { kNone, kNotWhole, kWhole };
-  Whole NextWhole(int64_t& value) {
+  [[gnu::always_inline]] Whole NextWhole(int64_t& value) {
     if (!SkipBlanks()) return Whole::kNone;
     const char* text = m_p;
     // Up to 18 digits never reach the 64-bit limit.
@@ -149,7 +150,7 @@ class RecordValues {
     return ParseWholeInteger(text, size_t(m_p - text), value) ? Whole::kWhole : Whole::kNotWhole;
   }
   // The next value as ParseDouble reads it, mostly in one scan; false when none is left.
-  bool NextDouble(double& value) {
+  [[gnu::always_inline]] bool NextDouble(double& value) {
     if (!SkipBlanks()) return false;
     const char* after = ParsePlainDouble(m_p, m_end, value);
     if (after && (after == m_end || EndsValue(*after))) {
