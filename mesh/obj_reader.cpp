@@ -366,8 +366,8 @@ class ChunkStorer {
     }
     if (index > 0) {
       if (index > m_totalVertices) {
-        m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(m_totalVertices) +
-                                           " vertices of the file");
+        m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " +
+                                     std::to_string(m_totalVertices) + " vertices of the file");
         return false;
       }
       node = int32_t(index - 1);
@@ -375,8 +375,8 @@ class ChunkStorer {
     }
     const int64_t definedBefore = m_plan.firstVertex + m_vertex;
     if (-index > definedBefore) {
-      m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(definedBefore) +
-                                         " vertices defined by then");
+      m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " +
+                                   std::to_string(definedBefore) + " vertices defined by then");
       return false;
     }
     node = int32_t(definedBefore + index);

@@ -37,7 +37,7 @@ bool HoldsRecord(const char* text, size_t length) {
   return false;
 }
 
-class OffSyntax : public ketmo::TextMeshSyntax {
+class OffSyntax final : public ketmo::TextMeshSyntax {
  public:
   bool Vertex(const char* text, size_t length, MeshNode& node, std::string& why) const override {
     RecordValues values(text, length, kHashComments);

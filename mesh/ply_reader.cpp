@@ -26,7 +26,7 @@ bool HoldsRecord(const char* text, size_t length) {
 
 // An ASCII record: the values of the element's properties in order, a list as
 // its count and its items.
-class AsciiSyntax : public ketmo::TextMeshSyntax {
+class AsciiSyntax final : public ketmo::TextMeshSyntax {
  public:
   explicit AsciiSyntax(const ply::Header& header) : m_header(header) {}
 
