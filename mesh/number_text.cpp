@@ -35,7 +35,8 @@ size_t BoundedLength(const char* text, size_t length) {
 // A plain decimal whose digits fit in 2^53 and whose power of ten lies within
 // +-22 converts with one correctly rounded multiplication or division of two
 // exact doubles: the result strtod gives. The mesh writers' numbers all qualify.
-bool ParseShortDecimal(const char* p, const char* end, double& out) {
+// Returns the end of the number, null when it is not one of those.
+const char* ParseShortDecimal(const char* p, const char* end, double& out) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const bool negative = p < end && *p == '-';
@@ -47,7 +48,7 @@ bool ParseShortDecimal(const char* p, const char* end, double& out) {
   if (p < end && *p == '.') {
     for (++p; p < end && IsDigit(*p); ++p, ++digits, --scale) mantissa = mantissa * 10 + uint64_t(*p - '0');
   }
-  if (digits == 0 || digits > 18) return false;
+  if (digits == 0 || digits > 18) return nullptr;
   if (p < end && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;
     const bool negativeExponent = q < end && *q == '-';
@@ -59,15 +60,16 @@ bool ParseShortDecimal(const char* p, const char* end, double& out) {
       p = q;
     }
   }
-  if (p < end && (*p == 'x' || *p == 'X')) return false;  // a hexadecimal number
-  if (mantissa > (uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+  if (p < end && (*p == 'x' || *p == 'X')) return nullptr;  // a hexadecimal number
+  if (mantissa > (uint64_t{1} << 53) || scale < -22 || scale > 22) return nullptr;
   double value = double(mantissa);
   value = scale >= 0 ? value * kPowers[scale] : value / kPowers[-scale];
   out = negative ? -value : value;
-  return true;
+  return p;
 }
 
 double ParseDoubleSlow(const char* text, size_t length) {
+  length = BoundedLength(text, length);
   char buffer[kMaxNumberText + 1];
   if (length > kMaxNumberText) length = kMaxNumberText;
   std::memcpy(buffer, text, length);
@@ -101,24 +103,27 @@ char* InFileForm(char* out, const char* text, const char* end) {
 
 }  // namespace
 
-double ParseDouble(const char* text, size_t length) {
-  length = BoundedLength(text, length);
-  if (length == 0) return 0.0;
-  const char* end = text + length;
-  // The fast parser covers plain decimal numbers; everything it does not
+const char* ParsePlainDouble(const char* text, const char* end, double& value) {
+  // The fast parsers cover plain decimal numbers; everything they do not
   // (white space, '+', hex, inf and nan spellings, overflow) goes to strtod.
-  const char first = text[0];
+  const char first = text < end ? text[0] : '\0';
   const bool plain = IsDigit(first) || first == '.' ||
-                     (first == '-' && length > 1 && (IsDigit(text[1]) || text[1] == '.'));
-  if (plain) {
-    double value = 0.0;
-    if (ParseShortDecimal(text, end, value)) return value;
-    const auto result = fast_float::from_chars(text, end, value);
-    if (result.ec == std::errc() && std::isfinite(value) &&
-        (result.ptr == end || (*result.ptr != 'x' && *result.ptr != 'X'))) {
-      return value;
-    }
+                     (first == '-' && end - text > 1 && (IsDigit(text[1]) || text[1] == '.'));
+  if (!plain) return nullptr;
+  if (const char* after = ParseShortDecimal(text, end, value)) return after;
+  const auto result = fast_float::from_chars(text, end, value);
+  if (result.ec == std::errc() && std::isfinite(value) &&
+      (result.ptr == end || (*result.ptr != 'x' && *result.ptr != 'X'))) {
+    return result.ptr;
   }
+  return nullptr;
+}
+
+double ParseDouble(const char* text, size_t length) {
+  // A NUL ends the text; the fast parsers stop at it as at any other character
+  // that cannot continue a number, so only the slow path looks for it.
+  double value = 0.0;
+  if (ParsePlainDouble(text, text + length, value)) return value;
   return ParseDoubleSlow(text, length);
 }
 

@@ -11,6 +11,13 @@ namespace ketmo {
 // comes first), bit for bit: leading white space skipped, the longest valid
 // number at the start taken, 0 when there is none.
 double ParseDouble(const char* text, size_t length);
+// The start of ParseDouble for a number whose text runs on into more: reads a
+// plain decimal number (an optional '-', digits, a point, an exponent) from
+// `text` and returns where it ends, null when the text does not start with one
+// the fast parsers take. Where the number ends at the end of its value (as the
+// caller's format separates values), `value` is ParseDouble of that value; in
+// any other case ParseDouble of the whole value decides.
+const char* ParsePlainDouble(const char* text, const char* end, double& value);
 
 // The value atoi gives for the text: leading white space, an optional sign and
 // decimal digits; 0 when there is none. Values beyond the 32-bit range saturate.

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "mesh/face_slots.h"
 #include "mesh/memory_guard.h"
 #include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
-#include "mesh/polygon_faces.h"
 #include "mesh/read_only_file.h"
 #include "mesh/text_line_reader.h"
 
@@ -51,6 +51,45 @@ class Words {
     length = size_t(m_at - word);
     return true;
   }
+  // The next word as a face corner, in one scan where it starts with plain
+  // digits: their value and length. kOther leaves the reading of the word to
+  // the caller.
+  enum class Corner { kNone, kDigits, kOther };
+  Corner NextCorner(const char*& word, size_t& length, int64_t& digits, size_t& digitsLength) {
+    Skip();
+    if (m_at == m_end || *m_at == '#') return Corner::kNone;
+    word = m_at;
+    // Twelve digits stay below any saturation of a vertex index.
+    const char* const limit = m_end - m_at > 12 ? m_at + 12 : m_end;
+    const char* p = m_at;
+    int64_t value = 0;
+    for (unsigned digit; p < limit && (digit = unsigned(*p) - '0') <= 9; ++p) value = value * 10 + digit;
+    if (p > word && (p == m_end || IsBlank(*p) || *p == '#' || *p == '/')) {
+      digits = value;
+      digitsLength = size_t(p - word);
+      while (p < m_end && !IsBlank(*p) && *p != '#') ++p;  // the rest of the corner: "/vt/vn"
+      m_at = p;
+      length = size_t(p - word);
+      return Corner::kDigits;
+    }
+    Next(word, length);
+    return Corner::kOther;
+  }
+  // The next word as ParseDouble reads it, mostly in one scan; false when none is left.
+  bool NextNumber(double& value) {
+    Skip();
+    if (m_at == m_end || *m_at == '#') return false;
+    const char* after = ketmo::ParsePlainDouble(m_at, m_end, value);
+    if (after && (after == m_end || IsBlank(*after) || *after == '#')) {
+      m_at = after;
+      return true;
+    }
+    const char* word = m_at;
+    size_t length = 0;
+    Next(word, length);
+    value = ketmo::ParseDouble(word, length);
+    return true;
+  }
 
  private:
   void Skip() {
@@ -59,15 +98,6 @@ class Words {
   const char* m_at;
   const char* m_end;
 };
-
-int64_t CountCorners(const char* text, size_t length) {
-  Words words(text, length);
-  const char* word;
-  size_t wordLength;
-  int64_t corners = 0;
-  while (words.Next(word, wordLength)) ++corners;
-  return corners;
-}
 
 struct Statement {
   Kind kind;
@@ -201,8 +231,7 @@ class StatementReader {
 struct ChunkSummary {
   uint64_t lines = 0;
   int64_t vertices = 0;
-  int64_t elements = 0;
-  int64_t skippedFaces = 0;
+  int64_t faces = 0;
   bool endedByMark = false;
   bool failed = false;
 };
@@ -214,11 +243,9 @@ ChunkSummary SummarizeChunk(const ReadOnlyFile& file, uint64_t begin, uint64_t s
   while (reader.Next(statement)) {
     if (statement.kind == Kind::kVertex) {
       ++summary.vertices;
-      continue;
+    } else {
+      ++summary.faces;
     }
-    const int64_t corners = CountCorners(statement.text, statement.length);
-    summary.elements += ketmo::ElementsOfFace(corners);
-    if (corners < 3) ++summary.skippedFaces;
   }
   summary.lines = reader.LinesInRange();
   summary.endedByMark = reader.EndedByMark();
@@ -230,25 +257,12 @@ struct ChunkPlan {
   bool used = false;
   uint64_t firstLine = 0;  // counted from 1
   int64_t firstVertex = 0;
-  int64_t firstElement = 0;
+  int64_t firstFace = 0;
   int64_t vertices = 0;
-  int64_t elements = 0;
+  int64_t faces = 0;
 };
 
 // --- second pass: storage --------------------------------------------------
-
-// A face of five or more corners, cut once every node is in place.
-struct Polygon {
-  int64_t firstElement;
-  size_t firstCorner;
-  int32_t corners;
-};
-
-struct ChunkStore {
-  std::string problem;  // the chunk's first, with its line
-  std::vector<int32_t> polygonCorners;
-  std::vector<Polygon> polygons;
-};
 
 // A word of the file as a problem quotes it: short, and printable.
 std::string Quote(const char* text, size_t length) {
@@ -282,10 +296,12 @@ bool ParseVertexIndex(const char* word, size_t length, int64_t& index, size_t& i
 
 class ChunkStorer {
  public:
-  ChunkStorer(const ChunkPlan& plan, int64_t totalVertices, MeshModel& model, ChunkStore& store)
-      : m_plan(plan), m_totalVertices(totalVertices), m_model(model), m_store(store) {}
+  ChunkStorer(const ChunkPlan& plan, int64_t totalVertices, MeshModel& model, ketmo::FaceSlots& faces, size_t chunk,
+              std::string& problem)
+      : m_plan(plan), m_totalVertices(totalVertices), m_model(model), m_faces(faces), m_chunk(chunk),
+        m_problem(problem) {}
 
-  // False when the chunk holds a problem (then in the store) or no longer
+  // False when the chunk holds a problem (then in `problem`) or no longer
   // reads as in the first pass.
   bool Store(const ReadOnlyFile& file, uint64_t begin, uint64_t stop) {
     StatementReader reader(file, begin, stop);
@@ -295,13 +311,13 @@ class ChunkStorer {
       const bool stored = statement.kind == Kind::kVertex ? StoreVertex(statement, line) : StoreFace(statement, line);
       if (!stored) return false;
     }
-    if (reader.Failed() || m_vertex != m_plan.vertices || m_element != m_plan.elements) return Changed();
+    if (reader.Failed() || m_vertex != m_plan.vertices || m_face != m_plan.faces) return Changed();
     return true;
   }
 
  private:
   bool Changed() {
-    m_store.problem = "the file changed while it was read";
+    m_problem = "the file changed while it was read";
     return false;
   }
 
@@ -310,13 +326,10 @@ class ChunkStorer {
     Words words(statement.text, statement.length);
     double xyz[3];
     for (double& value : xyz) {
-      const char* word;
-      size_t length;
-      if (!words.Next(word, length)) {
-        m_store.problem = AtLine(line, "a vertex needs three coordinates");
+      if (!words.NextNumber(value)) {
+        m_problem = AtLine(line, "a vertex needs three coordinates");
         return false;
       }
-      value = ketmo::ParseDouble(word, length);
     }
     m_model.nodes[m_plan.firstVertex + m_vertex++] = {xyz[0], xyz[1], xyz[2]};
     return true;
@@ -325,43 +338,36 @@ class ChunkStorer {
   bool StoreFace(const Statement& statement, uint64_t line) {
     m_corners.clear();
     Words words(statement.text, statement.length);
-    const char* word;
-    size_t length;
-    while (words.Next(word, length)) {
+    const char* word = nullptr;
+    size_t length = 0;
+    int64_t index = 0;
+    size_t indexLength = 0;
+    for (;;) {
+      const Words::Corner corner = words.NextCorner(word, length, index, indexLength);
+      if (corner == Words::Corner::kNone) break;
+      if (corner == Words::Corner::kOther && !ParseVertexIndex(word, length, index, indexLength)) {
+        m_problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
+        return false;
+      }
       int32_t node;
-      if (!ResolveCorner(word, length, line, node)) return false;
+      if (!ResolveIndex(word, index, indexLength, line, node)) return false;
       m_corners.push_back(node);
     }
-    const int64_t elements = ketmo::ElementsOfFace(int64_t(m_corners.size()));
-    if (elements == 0) return true;
-    if (m_element + elements > m_plan.elements) return Changed();
-    const int64_t first = m_plan.firstElement + m_element;
-    m_element += elements;
-    if (m_corners.size() <= 4) {
-      ketmo::WriteFaceElements(m_model.nodes, m_corners.data(), int32_t(m_corners.size()), &m_model.elements[first]);
-      return true;
-    }
-    // Cutting needs the positions of corners that other chunks may still be storing.
-    m_store.polygons.push_back({first, m_store.polygonCorners.size(), int32_t(m_corners.size())});
-    m_store.polygonCorners.insert(m_store.polygonCorners.end(), m_corners.begin(), m_corners.end());
+    if (m_face >= m_plan.faces) return Changed();
+    m_faces.Put(m_chunk, m_plan.firstFace + m_face++, m_corners.data(), m_corners.size(), m_model);
     return true;
   }
 
-  bool ResolveCorner(const char* word, size_t length, uint64_t line, int32_t& node) {
-    int64_t index;
-    size_t indexLength;
-    if (!ParseVertexIndex(word, length, index, indexLength)) {
-      m_store.problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
-      return false;
-    }
+  // The node of a corner's vertex index, the first `indexLength` characters of `word`.
+  bool ResolveIndex(const char* word, int64_t index, size_t indexLength, uint64_t line, int32_t& node) {
     if (index == 0) {
-      m_store.problem = AtLine(line, "face index 0");
+      m_problem = AtLine(line, "face index 0");
       return false;
     }
     if (index > 0) {
       if (index > m_totalVertices) {
-        m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(m_totalVertices) +
-                                           " vertices of the file");
+        m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " +
+                                     std::to_string(m_totalVertices) + " vertices of the file");
         return false;
       }
       node = int32_t(index - 1);
@@ -369,8 +375,8 @@ class ChunkStorer {
     }
     const int64_t definedBefore = m_plan.firstVertex + m_vertex;
     if (-index > definedBefore) {
-      m_store.problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " + std::to_string(definedBefore) +
-                                         " vertices defined by then");
+      m_problem = AtLine(line, "face index " + Quote(word, indexLength) + " beyond the " +
+                                   std::to_string(definedBefore) + " vertices defined by then");
       return false;
     }
     node = int32_t(definedBefore + index);
@@ -380,18 +386,13 @@ class ChunkStorer {
   const ChunkPlan& m_plan;
   int64_t m_totalVertices;
   MeshModel& m_model;
-  ChunkStore& m_store;
-  int64_t m_vertex = 0;   // vertices of the chunk stored so far
-  int64_t m_element = 0;  // elements of the chunk stored so far
+  ketmo::FaceSlots& m_faces;
+  size_t m_chunk;
+  std::string& m_problem;  // the chunk's first, with its line
+  int64_t m_vertex = 0;  // vertices of the chunk stored so far
+  int64_t m_face = 0;    // faces of the chunk stored so far
   std::vector<int32_t> m_corners;
 };
-
-void CutPolygons(const ChunkStore& store, MeshModel& model) {
-  for (const Polygon& polygon : store.polygons) {
-    ketmo::WriteFaceElements(model.nodes, &store.polygonCorners[polygon.firstCorner], polygon.corners,
-                             &model.elements[polygon.firstElement]);
-  }
-}
 
 int Fail(MeshModel& model, MeshReadReport& report, const std::string& problem) {
   FreeMesh(model);
@@ -400,7 +401,7 @@ int Fail(MeshModel& model, MeshReadReport& report, const std::string& problem) {
 }
 
 int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter, MeshReadReport& report) {
-  // First pass: count lines, vertices and elements, chunk by chunk.
+  // First pass: count lines, vertices and faces, chunk by chunk.
   const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
   const size_t chunks = starts.size() - 1;
   std::vector<ChunkSummary> summaries(chunks);
@@ -411,35 +412,36 @@ int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter
   });
   if (meter.Stopped()) return kReadCancelled;
 
-  // Chaining the counts gives every chunk its first line, vertex and element.
+  // Chaining the counts gives every chunk its first line, vertex and face.
   std::vector<ChunkPlan> plans(chunks);
   uint64_t lines = 0;
-  int64_t vertices = 0, elements = 0;
+  int64_t vertices = 0, faces = 0;
   for (size_t i = 0; i < chunks; ++i) {
     const ChunkSummary& summary = summaries[i];
     if (summary.failed) return Fail(model, report, "the file could not be read to its end");
-    plans[i] = {true, lines + 1, vertices, elements, summary.vertices, summary.elements};
+    plans[i] = {true, lines + 1, vertices, faces, summary.vertices, summary.faces};
     lines += summary.lines;
     vertices += summary.vertices;
-    elements += summary.elements;
-    report.skippedFaces += summary.skippedFaces;
+    faces += summary.faces;
     if (summary.endedByMark) break;  // a Ctrl-Z ends the input
   }
   if (vertices == 0) return Fail(model, report, "no vertices");
   if (vertices > INT32_MAX) return Fail(model, report, "more than 2147483647 vertices");
-  if (elements > INT32_MAX) return Fail(model, report, "more than 2147483647 elements");
-  if (AllocateMesh(model, int32_t(vertices), int32_t(elements)) != 0) {
+  ketmo::FaceSlots slots(faces, chunks);
+  if (AllocateMesh(model, int32_t(vertices), slots.Slots()) != 0) {
     FreeMesh(model);
     return 1;
   }
 
   // Second pass: store every chunk's nodes and elements in place; faces that
-  // need cutting wait until every node is there.
-  std::vector<ChunkStore> stores(chunks);
+  // do not take one element each wait until every node is there.
+  std::vector<std::string> problems(chunks);
   std::atomic<bool> ok{true};
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (!plans[i].used || meter.Stopped()) return;
-    if (!ChunkStorer(plans[i], vertices, model, stores[i]).Store(file, starts[i], starts[i + 1])) ok = false;
+    if (!ChunkStorer(plans[i], vertices, model, slots, i, problems[i]).Store(file, starts[i], starts[i + 1])) {
+      ok = false;
+    }
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
   if (meter.Stopped()) {
@@ -448,12 +450,18 @@ int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter
   }
   if (!ok) {
     // The first problem in the file is the first one of the earliest chunk.
-    for (const ChunkStore& store : stores) {
-      if (!store.problem.empty()) return Fail(model, report, store.problem);
+    for (const std::string& problem : problems) {
+      if (!problem.empty()) return Fail(model, report, problem);
     }
     return Fail(model, report, "the file changed while it was read");
   }
-  ketmo::RunParallel(chunks, [&](size_t i) { CutPolygons(stores[i], model); });
+  const int64_t elements = slots.ElementCount();
+  if (elements > INT32_MAX) return Fail(model, report, "more than 2147483647 elements");
+  if (!slots.Place(model)) {
+    FreeMesh(model);
+    return 1;
+  }
+  report.skippedFaces = slots.Skipped();
 
   model.nodeCount = int32_t(vertices);
   model.elementCount = int32_t(elements);

@@ -19,55 +19,55 @@ using ketmo::ProgressMeter;
 using ketmo::RecordValues;
 using ketmo::TextRecords;
 
+// A '#' begins a comment that runs to the end of the line.
+constexpr bool kHashComments = true;
+
 // The part of a line before its comment.
 size_t ContentLength(const char* text, size_t length) {
   const void* hash = std::memchr(text, '#', length);
   return hash ? size_t(static_cast<const char*>(hash) - text) : length;
 }
 
+// Something before the comment: the first character that is not blank starts
+// a value rather than the comment.
 bool HoldsRecord(const char* text, size_t length) {
-  length = ContentLength(text, length);
   for (size_t i = 0; i < length; ++i) {
-    if (!ketmo::IsBlank(text[i])) return true;
+    if (!ketmo::IsBlank(text[i])) return text[i] != '#';
   }
   return false;
 }
 
-class OffSyntax : public ketmo::TextMeshSyntax {
+class OffSyntax final : public ketmo::TextMeshSyntax {
  public:
   bool Vertex(const char* text, size_t length, MeshNode& node, std::string& why) const override {
-    RecordValues values(text, ContentLength(text, length));
+    RecordValues values(text, length, kHashComments);
     double* coordinates[] = {&node.x, &node.y, &node.z};
     for (double* c : coordinates) {
-      const char* value;
-      size_t size = 0;
-      if (!values.Next(value, size)) {
+      if (!values.NextDouble(*c)) {
         why = "fewer than three coordinates";
         return false;
       }
-      *c = ketmo::ParseDouble(value, size);
     }
     return true;
   }
 
   bool Face(const char* text, size_t length, int32_t nodeCount, std::vector<int32_t>& corners,
             std::string& why) const override {
-    RecordValues values(text, ContentLength(text, length));
-    const char* value = "";
-    size_t size = 0;
+    RecordValues values(text, length, kHashComments);
     int64_t count = 0;
-    if (!values.Next(value, size) || !ParseWholeInteger(value, size, count) || count < 0) {
+    if (values.NextWhole(count) != RecordValues::Whole::kWhole || count < 0) {
       why = "no corner count";
       return false;
     }
     corners.clear();
     for (int64_t c = 0; c < count; ++c) {
       int64_t index = 0;
-      if (!values.Next(value, size)) {
+      const RecordValues::Whole corner = values.NextWhole(index);
+      if (corner == RecordValues::Whole::kNone) {
         why = "fewer corners than its count " + std::to_string(count);
         return false;
       }
-      if (!ParseWholeInteger(value, size, index)) {
+      if (corner == RecordValues::Whole::kNotWhole) {
         why = "corner " + std::to_string(c) + " is not an integer";
         return false;
       }

@@ -13,7 +13,6 @@
 
 namespace {
 
-using ketmo::ParseWholeInteger;
 using ketmo::RecordValues;
 using ketmo::TextRecords;
 namespace ply = ketmo::ply;
@@ -27,7 +26,7 @@ bool HoldsRecord(const char* text, size_t length) {
 
 // An ASCII record: the values of the element's properties in order, a list as
 // its count and its items.
-class AsciiSyntax : public ketmo::TextMeshSyntax {
+class AsciiSyntax final : public ketmo::TextMeshSyntax {
  public:
   explicit AsciiSyntax(const ply::Header& header) : m_header(header) {}
 
@@ -37,14 +36,20 @@ class AsciiSyntax : public ketmo::TextMeshSyntax {
     const char* value = "";
     size_t size = 0;
     for (size_t p = 0; p < element.properties.size(); ++p) {
+      double* coordinate = int(p) == m_header.x   ? &node.x
+                           : int(p) == m_header.y ? &node.y
+                           : int(p) == m_header.z ? &node.z
+                                                  : nullptr;
+      if (coordinate && !element.properties[p].isList) {
+        if (!values.NextDouble(*coordinate)) return why = "too few values", false;
+        continue;
+      }
       int64_t count = 1;
       if (element.properties[p].isList && !ListCount(values, count, why)) return false;
       for (int64_t i = 0; i < count; ++i) {
         if (!values.Next(value, size)) return why = "too few values", false;
       }
-      if (int(p) == m_header.x) node.x = ketmo::ParseDouble(value, size);
-      if (int(p) == m_header.y) node.y = ketmo::ParseDouble(value, size);
-      if (int(p) == m_header.z) node.z = ketmo::ParseDouble(value, size);
+      if (coordinate) *coordinate = ketmo::ParseDouble(value, size);
     }
     return true;
   }
@@ -61,10 +66,14 @@ class AsciiSyntax : public ketmo::TextMeshSyntax {
       const bool indices = int(p) == m_header.indices;
       if (indices) corners.clear();
       for (int64_t i = 0; i < count; ++i) {
-        if (!values.Next(value, size)) return why = "too few values", false;
-        if (!indices) continue;
+        if (!indices) {
+          if (!values.Next(value, size)) return why = "too few values", false;
+          continue;
+        }
         int64_t index = 0;
-        if (!ParseWholeInteger(value, size, index)) return why = "an index that is not an integer", false;
+        const RecordValues::Whole item = values.NextWhole(index);
+        if (item == RecordValues::Whole::kNone) return why = "too few values", false;
+        if (item == RecordValues::Whole::kNotWhole) return why = "an index that is not an integer", false;
         if (index < 0 || index >= nodeCount) {
           why = "index " + std::to_string(index) + " beyond the " + std::to_string(nodeCount) + " vertices";
           return false;
@@ -77,10 +86,9 @@ class AsciiSyntax : public ketmo::TextMeshSyntax {
 
  private:
   static bool ListCount(RecordValues& values, int64_t& count, std::string& why) {
-    const char* value = "";
-    size_t size = 0;
-    if (!values.Next(value, size)) return why = "too few values", false;
-    if (!ParseWholeInteger(value, size, count) || count < 0) return why = "a list count that is not one", false;
+    const RecordValues::Whole whole = values.NextWhole(count);
+    if (whole == RecordValues::Whole::kNone) return why = "too few values", false;
+    if (whole == RecordValues::Whole::kNotWhole || count < 0) return why = "a list count that is not one", false;
     return true;
   }
 

@@ -79,7 +79,7 @@ bool TextLineReader::Fill() {
   return m_filled > oldFilled;
 }
 
-bool TextLineReader::Next(const char*& text, size_t& length) {
+bool TextLineReader::NextPiece(const char*& text, size_t& length) {
   if (m_atLineStart && Offset() >= m_stop) return false;
   // A piece is decided by at most pieceLimit characters, a carriage return and a line feed.
   const size_t window = m_pieceLimit + 1;

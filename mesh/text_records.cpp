@@ -22,16 +22,9 @@ TextRecords::Counted TextRecords::Count(ProgressMeter& meter) {
     TextLineReader reader(m_file.Descriptor(), kLongestLine);
     reader.ExpectFileSize(m_file.Size());
     reader.SetRange(m_starts[i], m_starts[i + 1]);
-    const char* text;
-    size_t length;
-    while (reader.Next(text, length)) {
-      // A piece as long as the limit is the start of a longer line.
-      if (length >= kLongestLine) {
-        summary.tooLong = true;
-        break;
-      }
-      if (m_isRecord(text, length)) ++summary.records;
-    }
+    // A piece as long as the limit is the start of a longer line.
+    const auto holds = [this](const char* text, size_t length) { return HoldsRecord(text, length); };
+    summary.tooLong = !reader.CountPieces(holds, summary.records);
     summary.endedByMark = reader.EndedByMark();
     summary.failed = reader.Failed();
     meter.Advance(ChunkBytes(m_starts, i, m_file.Size()));
@@ -50,21 +43,6 @@ TextRecords::Counted TextRecords::Count(ProgressMeter& meter) {
     if (summary.endedByMark) break;  // a Ctrl-Z ends the input
   }
   return Counted::kDone;
-}
-
-bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
-  size_t i = 0;
-  const bool negative = length > 0 && text[0] == '-';
-  if (length > 0 && (text[0] == '-' || text[0] == '+')) ++i;
-  if (i == length) return false;
-  uint64_t magnitude = 0;
-  for (; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    magnitude = magnitude > uint64_t(INT64_MAX) / 10 ? uint64_t(INT64_MAX) : magnitude * 10 + uint64_t(text[i] - '0');
-  }
-  if (magnitude > uint64_t(INT64_MAX)) magnitude = uint64_t(INT64_MAX);
-  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
-  return true;
 }
 
 }  // namespace ketmo

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "mesh/number_text.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/read_observer.h"
 #include "mesh/read_only_file.h"
 #include "mesh/text_line_reader.h"
 
 namespace ketmo {
+
+// The characters that separate the values of a record.
+inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The body of a text file whose records are lines, as in ASCII PLY and OFF:
 // every line that holds something (as the format's test decides: not blank,
@@ -21,6 +25,8 @@ class TextRecords {
  public:
   // Lines longer than this are refused: a record is read as one piece.
   static constexpr size_t kLongestLine = 16383;
+  // A line whose first character is neither blank nor '#' is always a
+  // record; the test decides the others.
   using IsRecord = bool (*)(const char* text, size_t length);
 
   // The body runs from `begin` to the end of the file.
@@ -44,6 +50,10 @@ class TextRecords {
   bool ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Visit visit) const;
 
  private:
+  bool HoldsRecord(const char* text, size_t length) const {
+    return (length > 0 && !IsBlank(text[0]) && text[0] != '#') || m_isRecord(text, length);
+  }
+
   const ReadOnlyFile& m_file;
   uint64_t m_begin;
   IsRecord m_isRecord;
@@ -68,19 +78,16 @@ bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Vis
     reader.SetRange(m_starts[i], m_starts[i + 1]);
     int64_t record = m_first[i];
     const int64_t end = m_first[i] + m_count[i];
-    const char* text;
-    size_t length;
-    while (record < end && record < limit && reader.Next(text, length)) {
-      if (!m_isRecord(text, length)) continue;
-      if (record < from) {
+    if (record < end && record < limit) {
+      reader.TakePieces([&](const char* text, size_t length) {
+        if (!HoldsRecord(text, length)) return true;
+        if (record >= from && !visit(i, record, text, length)) {
+          failed[i] = 1;
+          return false;
+        }
         ++record;
-        continue;
-      }
-      if (!visit(i, record, text, length)) {
-        failed[i] = 1;
-        break;
-      }
-      ++record;
+        return record < end && record < limit;
+      });
     }
     if (!failed[i] && (reader.Failed() || (record < end && record < limit))) failed[i] = 1;
     meter.Advance(bytes);
@@ -91,29 +98,83 @@ bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Vis
   return true;
 }
 
-// The characters that separate the values of a record.
-inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// A whole value as a decimal integer (an optional sign and digits, nothing
+// else); values beyond 64 bits saturate. False when the text is not one.
+inline bool ParseWholeInteger(const char* text, size_t length, int64_t& value) {
+  size_t i = 0;
+  const bool negative = length > 0 && text[0] == '-';
+  if (length > 0 && (text[0] == '-' || text[0] == '+')) ++i;
+  if (i == length) return false;
+  uint64_t magnitude = 0;
+  for (; i < length; ++i) {
+    const unsigned digit = unsigned(text[i]) - '0';
+    if (digit > 9) return false;
+    magnitude = magnitude > uint64_t(INT64_MAX) / 10 ? uint64_t(INT64_MAX) : magnitude * 10 + digit;
+  }
+  if (magnitude > uint64_t(INT64_MAX)) magnitude = uint64_t(INT64_MAX);
+  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  return true;
+}
 
-// The values of a record, one after another.
+// The values of a record, one after another. The readers' loops call these
+// for every value of the file, so they are always inlined.
 class RecordValues {
  public:
-  RecordValues(const char* text, size_t length) : m_p(text), m_end(text + length) {}
+  // With `hashComments`, a '#' ends the record: its values are those before it.
+  RecordValues(const char* text, size_t length, bool hashComments = false)
+      : m_p(text), m_end(text + length), m_hashComments(hashComments) {}
   bool Next(const char*& text, size_t& length) {
-    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
-    if (m_p == m_end) return false;
+    if (!SkipBlanks()) return false;
     text = m_p;
-    while (m_p < m_end && !IsBlank(*m_p)) ++m_p;
+    while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
     length = size_t(m_p - text);
+    return true;
+  }
+  // The next value as ParseWholeInteger reads it, in one scan where it is
+  // plain digits.
+  enum class Whole { kNone, kNotWhole, kWhole };
+  [[gnu::always_inline]] Whole NextWhole(int64_t& value) {
+    if (!SkipBlanks()) return Whole::kNone;
+    const char* text = m_p;
+    // Up to 18 digits never reach the 64-bit limit.
+    const char* const digitsEnd = m_end - text > 18 ? text + 18 : m_end;
+    uint64_t magnitude = 0;
+    const char* p = text;
+    for (unsigned digit; p < digitsEnd && (digit = unsigned(*p) - '0') <= 9; ++p) magnitude = magnitude * 10 + digit;
+    if (p > text && (p == m_end || EndsValue(*p))) {
+      m_p = p;
+      value = int64_t(magnitude);
+      return Whole::kWhole;
+    }
+    while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
+    return ParseWholeInteger(text, size_t(m_p - text), value) ? Whole::kWhole : Whole::kNotWhole;
+  }
+  // The next value as ParseDouble reads it, mostly in one scan; false when none is left.
+  [[gnu::always_inline]] bool NextDouble(double& value) {
+    if (!SkipBlanks()) return false;
+    const char* after = ParsePlainDouble(m_p, m_end, value);
+    if (after && (after == m_end || EndsValue(*after))) {
+      m_p = after;
+      return true;
+    }
+    const char* text = m_p;
+    while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
+    value = ParseDouble(text, size_t(m_p - text));
     return true;
   }
 
  private:
+  // False when no value is left.
+  bool SkipBlanks() {
+    while (m_p < m_end && IsBlank(*m_p)) ++m_p;
+    if (m_p < m_end && m_hashComments && *m_p == '#') m_p = m_end;
+    return m_p < m_end;
+  }
+  bool EndsValue(char c) const { return IsBlank(c) || (m_hashComments && c == '#'); }
+
   const char* m_p;
   const char* m_end;
+  bool m_hashComments;
 };
-
-// A whole value as a decimal integer (an optional sign and digits, nothing
-// else); values beyond 64 bits saturate. False when the text is not one.
-bool ParseWholeInteger(const char* text, size_t length, int64_t& value);
 
 }  // namespace ketmo

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mesh/number_text.h"
+#include "mesh/text_records.h"
 
 namespace {
 
@@ -271,6 +272,34 @@ TEST(FormatInt8, RightAlignsInEightColumns) {
   EXPECT_EQ(std::string(out, FormatInt8(out, 0)), "       0");
   EXPECT_EQ(std::string(out, FormatInt8(out, -12)), "     -12");
   EXPECT_EQ(std::string(out, FormatInt8(out, 123456789)), "123456789");
+}
+
+}  // namespace
+
+namespace {
+
+// Reading a record's numbers in one scan gives, value by value, what
+// ParseDouble gives for the value cut out first: also where a number stops
+// before its value does, or is not one the fast parsers take.
+TEST(RecordValues, NextDoubleReadsEachValueAsParseDoubleDoes) {
+  const std::string records[] = {
+      "1.5 -2.25e+001 3",     "  0.1\t-.5e-3\v7e\r",  "1.5#note 2e5x 0x1p3", "-  +4 .  -.e1",
+      "1e400 -1e-400 nan",    "12345678901234567890123 1.8848440051078796e-001",
+      std::string("2.5\0abc 9", 9),
+  };
+  for (const std::string& record : records) {
+    SCOPED_TRACE(record);
+    ketmo::RecordValues tokens(record.data(), record.size()), numbers(record.data(), record.size());
+    const char* text;
+    size_t length;
+    double value = 0;
+    while (tokens.Next(text, length)) {
+      ASSERT_TRUE(numbers.NextDouble(value));
+      const double expected = ketmo::ParseDouble(text, length);
+      EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << std::string(text, length);
+    }
+    EXPECT_FALSE(numbers.NextDouble(value));
+  }
 }
 
 }  // namespace

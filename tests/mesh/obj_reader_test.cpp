@@ -182,6 +182,7 @@ TEST_F(ObjReaderTest, ChunkBordersAnywhereGiveTheSameMeshAndProblem) {
     for (int i = 0; i < 30; ++i) {
       text += "f " + std::to_string(-1 - i) + "/1 \\\r\n" + std::to_string(40 * block + 1 + i) + "//2 -" + std::to_string(3 + i);
       text += (i % 4 ? "\n" : " -40 -20\n");
+      if (i % 7 == 3) text += "f -1 -2\n";  // skipped, moving the elements after it
     }
     text += "vt 1 2\n#" + std::string(block * 2100, '\\') + " \n";
     text += "f";
@@ -190,6 +191,8 @@ TEST_F(ObjReaderTest, ChunkBordersAnywhereGiveTheSameMeshAndProblem) {
   }
   ASSERT_EQ(Read(text), 0) << m_report.problem;
   ASSERT_EQ(model().nodeCount, 160);
+  const int64_t skipped = m_report.skippedFaces;
+  ASSERT_GT(skipped, 0);
   const std::vector<MeshNode> nodes(model().nodes, model().nodes + model().nodeCount);
   const std::vector<Corners> elements = Elements();
   const std::string broken = text + "f 1 2 161\n";
@@ -203,6 +206,7 @@ TEST_F(ObjReaderTest, ChunkBordersAnywhereGiveTheSameMeshAndProblem) {
     ASSERT_EQ(model().nodeCount, 160) << chunk;
     EXPECT_EQ(std::memcmp(model().nodes, nodes.data(), nodes.size() * sizeof(MeshNode)), 0) << chunk;
     EXPECT_EQ(Elements(), elements) << chunk;
+    EXPECT_EQ(m_report.skippedFaces, skipped) << chunk;
     EXPECT_EQ(Read(broken), 1) << chunk;
     EXPECT_EQ(m_report.problem, problem) << chunk;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mesh/off_reader.h"
+#include "mesh/parallel_chunks.h"
 #include "mesh/polygon_faces.h"
 #include "mesh_test_support.h"
 
@@ -43,6 +44,8 @@ const GoodCase kGoodCases[] = {
     {"NOFF", std::string("NOFF\n5 4 0\n") + kBody},
     {"CNOFF", std::string("CNOFF\n5 4 0\n") + kBody},
     {"STOFF", std::string("STOFF\n5 4 0\n") + kBody},
+    {"comments right after values", "OFF\n5 4#counts\n0 0 0#a\n2 0 0\n2 2 1#b\n0 2 1.5\n1 4 1\n3 0 1 2#c\n"
+                                    "4 0 1 2 3#\n2 3 4#\n5 0 1 2 4 3#d 7\n"},
 };
 
 class OffGoodFiles : public ::testing::TestWithParam<GoodCase> {};
@@ -139,6 +142,52 @@ TEST(OffReader, EveryCutOfAFileEitherFailsCleanlyOrReadsAllItsFaces) {
       EXPECT_EQ(model.model.elementCount, int32_t(ExpectedElements().size())) << size;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Faces of every kind in a run long enough that small chunks cut it anywhere:
+// those of three or four corners are written as they are read, the others
+// (cut into triangles, skipped) move the elements after them.
+TEST(OffReader, ChunkBordersAnywhereGiveTheMeshOfOneChunk) {
+  const std::vector<std::vector<int32_t>> shapes = {{0, 1, 2}, {1, 2, 3, 0}, {2, 4}, {0, 1, 2, 4, 3},
+                                                     {4, 3, 2}, {0, 1, 2, 4, 3, 1}, {}, {3, 2, 1, 0}};
+  std::string text = "OFF\n5 200 0\n";
+  for (const MeshNode& n : kNodes) {
+    text += std::to_string(n.x) + " " + std::to_string(n.y) + " " + std::to_string(n.z) + "\n";
+  }
+  std::vector<MeshElement> expected;
+  int64_t skipped = 0;
+  for (int f = 0; f < 200; ++f) {
+    const std::vector<int32_t>& face = shapes[size_t(f * 7 % 8)];
+    text += std::to_string(face.size());
+    for (int32_t c : face) text += " " + std::to_string(c);
+    text += f % 5 == 0 ? "\r\n\n# between faces\n" : "\n";
+    std::vector<MeshElement> elements(size_t(ketmo::ElementsOfFace(int64_t(face.size()))));
+    ketmo::WriteFaceElements(kNodes.data(), face.data(), int32_t(face.size()), elements.data());
+    expected.insert(expected.end(), elements.begin(), elements.end());
+    skipped += face.size() < 3;
+  }
+  TempDir dir;
+  const std::string path = dir.Write("mixed.off", text);
+  for (uint64_t chunk : {uint64_t{0}, uint64_t{17}, uint64_t{64}, uint64_t{301}}) {
+    SCOPED_TRACE(chunk);
+    ketmo::SetTextChunkBytesForTesting(chunk);
+    ScopedModel model;
+    MeshReadReport report;
+    ASSERT_EQ(ReadOff(path.c_str(), model.model, nullptr, &report), 0) << report.problem;
+    EXPECT_EQ(report.skippedFaces, skipped);
+    ASSERT_EQ(model.model.elementCount, int32_t(expected.size()));
+    for (size_t e = 0; e < expected.size(); ++e) {
+      ASSERT_EQ(model.model.elements[e].cornerCount, expected[e].cornerCount) << e;
+      for (int c = 0; c < expected[e].cornerCount; ++c) {
+        EXPECT_EQ(model.model.elements[e].indices[c], expected[e].indices[c]) << e;
+      }
+    }
+  }
+  ketmo::SetTextChunkBytesForTesting(0);
 }
 
 }  // namespace

@@ -92,4 +92,50 @@ TEST_F(TextLineReaderTest, RangesSplitTheLinesWithoutGapsOrOverlap) {
   }
 }
 
+// Counting the lines at hand 16 bytes at a time finds what Next delivers: the
+// same pieces taken, and the same stop at the first piece of the limit.
+TEST_F(TextLineReaderTest, CountPiecesCountsWhatNextDelivers) {
+  std::mt19937 random(5);
+  const auto holds = [](const char* text, size_t length) { return length > 0 && text[0] == 'a'; };
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    while (bytes.size() < 3000) {
+      const size_t length = random() % (round % 3 == 0 ? 90 : 30);
+      for (size_t i = 0; i < length; ++i) bytes += "ab \r"[random() % 4];
+      bytes += random() % 5 ? "\n" : "\r\n";
+    }
+    if (round % 5 == 0) bytes[random() % bytes.size()] = 0x1A;
+    const std::string path = m_dir.Write("count.txt", bytes);
+    const int fd = open(path.c_str(), O_RDONLY);
+    const size_t limit = 20 + random() % 50;
+    for (size_t block : {size_t{0}, size_t{4096}}) {
+      for (uint64_t chunk : {uint64_t{97}, uint64_t{100000}}) {
+        const std::vector<uint64_t> starts = ketmo::ChunkStarts(bytes.size(), chunk);
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
+          ketmo::TextLineReader reference(fd, limit, block);
+          reference.SetRange(starts[i], starts[i + 1]);
+          int64_t expected = 0;
+          bool whole = true;
+          const char* text;
+          size_t length;
+          while (reference.Next(text, length)) {
+            if (length >= limit) {
+              whole = false;
+              break;
+            }
+            expected += holds(text, length);
+          }
+          ketmo::TextLineReader counter(fd, limit, block);
+          counter.SetRange(starts[i], starts[i + 1]);
+          int64_t held = 0;
+          EXPECT_EQ(counter.CountPieces(holds, held), whole) << round << " " << block << " " << i;
+          EXPECT_EQ(held, expected) << round << " " << block << " " << i;
+          EXPECT_EQ(counter.EndedByMark(), reference.EndedByMark()) << round << " " << block << " " << i;
+        }
+      }
+    }
+    close(fd);
+  }
+}
+
 }  // namespace
