@@ -1,5 +1,5 @@
 // The mesh-file benchmark: generates closed meshes, times the writers and the
-// readers in process (OBJ beside ASCII STL), then loads each file as a whole process next to the
+// readers in process (every text format beside ASCII STL), then loads each file as a whole process next to the
 // peer tools (runs interleaved A B A B, medians reported) and prints ratios.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/mesh_formats.h"
 #include "mesh/mesh_writers.h"
 #include "mesh/obj_writer.h"
 #include "mesh/off_writer.h"
@@ -231,41 +232,40 @@ int main(int argc, char** argv) {
     files.push_back(f);
   }
 
-  std::printf("\n## Reading in process (median of 5; plain and observed runs interleaved)\n\n");
-  std::printf("The observed read reports its progress to an observer as the program's window does.\n\n");
-  std::printf("| file | MB | facets | seconds | MB/s | with progress s | ratio |\n|---|---|---|---|---|---|---|\n");
+  // Every file of a size is read once per round, the rounds one after another,
+  // so that a change in the machine's load falls on all readers alike and the
+  // ratios to the ASCII STL reader compare like with like.
+  constexpr int kReadRounds = 7;
+  std::printf("\n## Reading in process (median of %d rounds; each round reads every file, plain then observed)\n\n",
+              kReadRounds);
+  std::printf("The observed read reports its progress to an observer as the program's window does. The last column "
+              "is the MB/s of the read to that of the ASCII STL read of the same mesh.\n\n");
+  std::printf("| file | MB | facets | seconds | MB/s | with progress s | ratio | MB/s to ASCII STL |\n"
+              "|---|---|---|---|---|---|---|---|\n");
   for (const MeshFiles& f : files) {
-    for (const std::string& path : {f.binary, f.ascii, f.vrml, f.obj, f.binaryPly, f.asciiPly, f.off}) {
-      std::vector<double> plain, observed;
-      int32_t elements = 0;
-      const std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
-      auto read = [&](ReadObserver* observer) {
-        MeshModel model;
-        const double t = Seconds([&] {
-          if (ending == ".wrl") {
-            ReadVrml(path.c_str(), model, observer);
-          } else if (ending == ".obj") {
-            ReadObj(path.c_str(), model, observer);
-          } else if (ending == ".ply") {
-            ReadPly(path.c_str(), model, observer);
-          } else if (ending == ".off") {
-            ReadOff(path.c_str(), model, observer);
-          } else {
-            ReadStl(path.c_str(), model, observer);
-          }
-        });
-        elements = model.elementCount;
-        FreeMesh(model);
-        return t;
-      };
-      for (int r = 0; r < 5; ++r) {
+    const std::vector<std::string> paths = {f.binary, f.ascii, f.vrml, f.obj, f.binaryPly, f.asciiPly, f.off};
+    std::vector<std::vector<double>> plain(paths.size()), observed(paths.size());
+    std::vector<int32_t> elements(paths.size(), 0);
+    auto read = [&](size_t i, ReadObserver* observer) {
+      MeshModel model;
+      const double t = Seconds([&] { ketmo::ReadMeshFile(paths[i].c_str(), model, observer); });
+      elements[i] = model.elementCount;
+      FreeMesh(model);
+      return t;
+    };
+    for (int r = 0; r < kReadRounds; ++r) {
+      for (size_t i = 0; i < paths.size(); ++i) {
         ShareRecord record;
-        plain.push_back(read(nullptr));
-        observed.push_back(read(&record));
+        plain[i].push_back(read(i, nullptr));
+        observed[i].push_back(read(i, &record));
       }
-      const double t = Median(plain), withProgress = Median(observed);
-      std::printf("| %s | %.0f | %d | %.3f | %.0f | %.3f | %.3f |\n", path.substr(dir.size() + 1).c_str(), FileMB(path),
-                  elements, t, FileMB(path) / t, withProgress, withProgress / t);
+    }
+    const double stlRate = FileMB(f.ascii) / Median(plain[1]);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const double t = Median(plain[i]), withProgress = Median(observed[i]);
+      const double rate = FileMB(paths[i]) / t;
+      std::printf("| %s | %.0f | %d | %.3f | %.0f | %.3f | %.3f | %.2f |\n", paths[i].substr(dir.size() + 1).c_str(),
+                  FileMB(paths[i]), elements[i], t, rate, withProgress, withProgress / t, rate / stlRate);
     }
     std::fflush(stdout);
   }
