@@ -48,11 +48,12 @@ Measure MeasureOf(const MeshModel& model, const MeshElement& element, const Poin
   return measure;
 }
 
-// Volumes are summed about a node of the mesh, not the coordinate origin,
-// which may lie far away (survey coordinates).
-Point OriginOf(const MeshModel& model) {
-  if (model.elementCount == 0) return {0, 0, 0};
-  const MeshNode& node = model.nodes[model.elements[0].indices[0]];
+// A shell's volume is summed about a corner of its own, not the coordinate
+// origin nor a point of another shell, which may lie far away (survey
+// coordinates, parts placed apart): the large volumes about a far point cancel
+// only to within their rounding.
+Point OriginOf(const MeshModel& model, int32_t element) {
+  const MeshNode& node = model.nodes[model.elements[element].indices[0]];
   return {node.x, node.y, node.z};
 }
 
@@ -152,8 +153,8 @@ struct RangeFindings {
 };
 
 // Every element of the range, and every edge at its first side.
-void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& shells, const Point& origin,
-                int32_t from, int32_t to, RangeFindings& found) {
+void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& shells, int32_t from, int32_t to,
+                RangeFindings& found) {
   for (int32_t e = from; e < to; ++e) {
     const MeshElement& element = model.elements[e];
     if (element.cornerCount == 3) {
@@ -161,9 +162,8 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
     } else {
       ++found.quadrilaterals;
     }
-    const Measure measure = MeasureOf(model, element, origin);
+    const Measure measure = MeasureOf(model, element, OriginOf(model, e));
     found.area += measure.area;
-    found.volume += measure.volume;
     const PositionSet set = PositionSetOf(topology, model, e);
     if (IsDegenerate(set, measure)) found.degenerate.push_back(e);
 
@@ -221,18 +221,33 @@ void FindPointLikeDuplicates(const MeshModel& model, const MeshTopology& topolog
   std::sort(duplicates.begin(), duplicates.end());
 }
 
+// Each element's signed volume about its shell's origin, once the shells are
+// joined: the sum is the sum of the shells' own volumes.
+void SumShellVolumes(const MeshModel& model, Shells& shells, std::vector<RangeFindings>& found) {
+  const int32_t ranges = int32_t(found.size());
+  ketmo::RunParallel(size_t(ranges), [&](size_t range) {
+    const int64_t n = model.elementCount;
+    const int32_t from = int32_t(n * int64_t(range) / ranges), to = int32_t(n * int64_t(range + 1) / ranges);
+    double volume = 0;
+    for (int32_t e = from; e < to; ++e) {
+      volume += MeasureOf(model, model.elements[e], OriginOf(model, shells.Root(e))).volume;
+    }
+    found[range].volume = volume;
+  });
+}
+
 void CheckElementsAndEdges(const MeshModel& model, const MeshTopology& topology, MeshCheckResult& result) {
   Shells shells(model.elementCount);
-  const Point origin = OriginOf(model);
   // A fixed cut into ranges, whatever the number of cores, so that the sums
   // come out the same on every machine.
   constexpr int32_t kRanges = 16;
   std::vector<RangeFindings> found(kRanges);
   ketmo::RunParallel(kRanges, [&](size_t range) {
     const int64_t n = model.elementCount;
-    CheckRange(model, topology, shells, origin, int32_t(n * int64_t(range) / kRanges),
+    CheckRange(model, topology, shells, int32_t(n * int64_t(range) / kRanges),
                int32_t(n * int64_t(range + 1) / kRanges), found[range]);
   });
+  SumShellVolumes(model, shells, found);
   std::vector<int32_t> pointLike;
   for (const RangeFindings& range : found) {
     result.triangles += range.triangles;
@@ -304,11 +319,10 @@ int32_t FirstOfItsSet(const MeshModel& model, const MeshTopology& topology, int3
 
 // The elements the clean-up removes, by the check's own tests.
 void MarkWhatTheCleanUpRemoves(const MeshModel& model, const MeshTopology& topology, std::vector<int8_t>& state) {
-  const Point origin = OriginOf(model);
   ForElementRanges(model, [&](int32_t from, int32_t to) {
     for (int32_t e = from; e < to; ++e) {
       const PositionSet set = PositionSetOf(topology, model, e);
-      if (IsDegenerate(set, MeasureOf(model, model.elements[e], origin))) {
+      if (IsDegenerate(set, MeasureOf(model, model.elements[e], OriginOf(model, e)))) {
         state[size_t(e)] = kDegenerate;
       } else if (FirstOfItsSet(model, topology, e, set) != e) {
         state[size_t(e)] = kCopy;
@@ -364,7 +378,8 @@ void OrientShell(const MeshModel& model, const MeshTopology& topology, int32_t s
   }
   bool turnAll = false;
   if (closed) {
-    const Point origin = OriginOf(model);
+    // The shell's own volume decides its outward side, whatever lies elsewhere.
+    const Point origin = OriginOf(model, start);
     double volume = 0;
     for (const int32_t e : reached) {
       const double v = MeasureOf(model, model.elements[e], origin).volume;

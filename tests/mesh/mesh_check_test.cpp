@@ -188,6 +188,70 @@ TEST(MeshOrientation, LeavesEveryShellConsistentClosedOnesFacingOutward) {
   }
 }
 
+// The model scaled by `scale` about the coordinate origin, then moved by `shift`.
+MeshModel Placed(MeshModel model, double scale, MeshNode shift) {
+  for (int32_t n = 0; n < model.nodeCount; ++n) {
+    MeshNode& p = model.nodes[n];
+    p = {p.x * scale + shift.x, p.y * scale + shift.y, p.z * scale + shift.z};
+  }
+  return model;
+}
+
+// Two meshes as one, the second's nodes and elements after the first's. Both are freed.
+MeshModel Joined(MeshModel first, MeshModel second) {
+  std::vector<MeshNode> nodes(first.nodes, first.nodes + first.nodeCount);
+  nodes.insert(nodes.end(), second.nodes, second.nodes + second.nodeCount);
+  std::vector<std::vector<int32_t>> elements;
+  for (const MeshModel* part : {&first, &second}) {
+    const int32_t base = part == &first ? 0 : first.nodeCount;
+    for (int32_t e = 0; e < part->elementCount; ++e) {
+      const MeshElement& element = part->elements[e];
+      std::vector<int32_t> corners(element.indices, element.indices + element.cornerCount);
+      for (int32_t& c : corners) c += base;
+      elements.push_back(corners);
+    }
+  }
+  FreeMesh(first);
+  FreeMesh(second);
+  return MakeMesh(nodes, elements);
+}
+
+// A unit cube and a cube of side 0.1 ten million units away. Summed about one
+// point for both, the far cube's large volumes cancel only to within their
+// rounding (thousands); each shell about a corner of its own gives 1.001,
+// whichever comes first, and decides its own outward side.
+TEST(MeshCheck, ShellsFarApartEachKeepTheirOwnVolumeAndOutwardSide) {
+  const MeshNode far{1e7, -2e7, 3e7};
+  const struct {
+    const char* name;
+    MeshModel (*make)(MeshNode far);
+    int32_t turned;  // the orientation must flip the first so many elements
+  } cases[] = {
+      {"near cube first", [](MeshNode f) { return Joined(TriangleCube(), Placed(TriangleCube(), 0.1, f)); }, 0},
+      {"far cube first", [](MeshNode f) { return Joined(Placed(TriangleCube(), 0.1, f), TriangleCube()); }, 0},
+      {"near cube inside out, first",
+       [](MeshNode f) {
+         return Joined(FlippedElements(TriangleCube(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}),
+                       Placed(TriangleCube(), 0.1, f));
+       },
+       12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshModel model = c.make(far);
+    std::vector<int32_t> flips, expected;
+    ASSERT_EQ(ElementsToOrient(model, flips), 0);
+    for (int32_t e = 0; e < c.turned; ++e) expected.push_back(e);
+    EXPECT_EQ(flips, expected);
+    for (int32_t e : flips) FlipCorners(model.elements[e]);
+    const MeshCheckResult result = Check(model);
+    EXPECT_EQ(result.shells, 2);
+    ASSERT_TRUE(result.closed);
+    EXPECT_NEAR(result.volume, 1.001, 1e-9);
+    FreeMesh(model);
+  }
+}
+
 // The clean-up as the program does it: the degenerate and duplicate elements
 // go, the others keep their order.
 void CleanUp(MeshModel& model) {
