@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/check_report.h"
 #include "app/command_line_commands.h"
 #include "mesh/mesh_check.h"
 
@@ -18,8 +19,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void PrintText(const std::string& path, const MeshModel& model, const MeshCheckResult& r, double readSeconds,
-               double checkSeconds) {
+}  // namespace
+
+void PrintCheckText(const std::string& path, const MeshModel& model, const MeshCheckResult& r) {
   std::printf("file: %s\n", path.c_str());
   std::printf("nodes: %d\nelements: %d\ntriangles: %d\nquadrilaterals: %d\n", r.nodes, r.elements, r.triangles,
               r.quadrilaterals);
@@ -37,11 +39,9 @@ void PrintText(const std::string& path, const MeshModel& model, const MeshCheckR
     std::printf("volume: not closed\n");
   }
   if (r.elements == 0) std::printf("no elements\n");
-  std::printf("read in: %.3f s\nchecked in: %.3f s\n", readSeconds, checkSeconds);
 }
 
-void PrintJson(const std::string& path, const MeshModel& model, const MeshCheckResult& r, double readSeconds,
-               double checkSeconds) {
+QJsonObject CheckJson(const std::string& path, const MeshModel& model, const MeshCheckResult& r) {
   QJsonObject object;
   // JSON text is Unicode: a name that is not UTF-8 shows its bytes as the
   // replacement character.
@@ -65,12 +65,26 @@ void PrintJson(const std::string& path, const MeshModel& model, const MeshCheckR
   object["volume"] = r.closed ? QJsonValue(r.volume) : QJsonValue(QJsonValue::Null);
   object["no_elements"] = r.elements == 0;
   object["sound"] = r.Sound();
-  object["read_seconds"] = readSeconds;
-  object["check_seconds"] = checkSeconds;
-  std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
+  return object;
 }
 
-}  // namespace
+std::string DefectNames(const MeshCheckResult& r) {
+  std::string names;
+  const struct {
+    const char* name;
+    int64_t count;
+  } defects[] = {{"open edges", r.openEdges},
+                 {"non-manifold edges", r.nonManifoldEdges},
+                 {"inconsistent edges", r.inconsistentEdges},
+                 {"degenerate elements", r.degenerateElements},
+                 {"duplicate elements", r.duplicateElements}};
+  for (const auto& defect : defects) {
+    if (defect.count == 0) continue;
+    names += (names.empty() ? "" : ", ") + std::string(defect.name) + " " + std::to_string(defect.count);
+  }
+  if (r.elements == 0) names += names.empty() ? "no elements" : ", no elements";
+  return names;
+}
 
 int CheckMeshFile(const std::string& path, bool json) {
   MeshModel model;
@@ -91,9 +105,13 @@ int CheckMeshFile(const std::string& path, bool json) {
     return kExitUnreadable;
   }
   if (json) {
-    PrintJson(path, model, result, readSeconds, checkSeconds);
+    QJsonObject object = CheckJson(path, model, result);
+    object["read_seconds"] = readSeconds;
+    object["check_seconds"] = checkSeconds;
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
   } else {
-    PrintText(path, model, result, readSeconds, checkSeconds);
+    PrintCheckText(path, model, result);
+    std::printf("read in: %.3f s\nchecked in: %.3f s\n", readSeconds, checkSeconds);
   }
   FreeMesh(model);
   return result.Sound() ? kExitSuccess : kExitDefects;

@@ -20,6 +20,7 @@ constexpr char kHelp[] =
     "       ketmo --thumbnail IN OUT SIZE [--max-bytes N]\n"
     "       ketmo --info IN\n"
     "       ketmo --check IN [--json]\n"
+    "       ketmo --repair IN OUT [--max-hole N] [--json] [--binary]\n"
     "       ketmo --help | --version\n"
     "\n"
     "Ketmo: a viewer and light editor for triangle and quadrilateral meshes (STL, VRML).\n"
@@ -41,8 +42,13 @@ constexpr char kHelp[] =
     "                     the other way), degenerate and duplicate elements; print the counts, the\n"
     "                     shells, the bounds, the area and the volume (or 'not closed'); a mesh without\n"
     "                     elements is a defect ('no elements')\n"
-    "  --json             with --check: print one JSON object instead\n"
-    "  --binary           with --convert: binary STL for an OUT ending in .stl\n"
+    "  --repair IN OUT    remove the degenerate and duplicate elements of IN, turn its elements to face\n"
+    "                     as their neighbours (closed shells outward), close its holes with new\n"
+    "                     triangles, and write the result as OUT in the format of OUT's ending; print\n"
+    "                     what was done and the check of the result (exit 4 when defects remain)\n"
+    "  --max-hole N       with --repair: leave holes of more than N edges open (default 10000)\n"
+    "  --json             with --check and --repair: print one JSON object instead\n"
+    "  --binary           with --convert and --repair: binary STL for an OUT ending in .stl\n"
     "  -h, --help         print this help\n"
     "  -v, --version      print the version\n"
     "\n"
@@ -67,7 +73,7 @@ constexpr char kHelp[] =
     "give a file whose name starts with '-' after '--' (ketmo --info -- -part.stl) or as ./-part.stl;\n"
     "'-' alone is the file named '-' (standard input is /dev/stdin).\n"
     "Exit status: 0 success, 1 a file could not be read, 2 usage error, 3 a file could not be written,\n"
-    "4 --check found a defect.\n";
+    "4 --check found a defect, or defects remain after --repair.\n";
 
 // A whole decimal number within [low, high].
 bool NumberIn(std::string_view text, int low, int high, int& value) {
@@ -155,6 +161,18 @@ int RunCommandLine(const CommandLineRequest& arguments) {
     case Command::Check:
       if (files.size() != 1) return ReportUsage("--check takes one file");
       return CheckMeshFile(files[0], arguments.json);
+    case Command::Repair: {
+      if (files.size() != 2) return ReportUsage("--repair takes IN and OUT");
+      int64_t maxHole = 10000;
+      if (const auto given = arguments.values.find("max-hole"); given != arguments.values.end()) {
+        const std::string& text = given->second;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), maxHole);
+        if (error != std::errc() || end != text.data() + text.size() || text.empty() || maxHole < 3) {
+          return ReportUsage("--max-hole wants a whole number of edges, 3 or more, not '" + text + "'");
+        }
+      }
+      return RepairMeshFile(files[0], files[1], maxHole, arguments.json, arguments.binary);
+    }
     case Command::Render: {
       if (files.size() != 2) return ReportUsage("--render takes IN and OUT");
       RenderRequest request;

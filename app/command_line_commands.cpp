@@ -91,9 +91,7 @@ bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport
   return false;
 }
 
-namespace {
-
-// The endings --convert writes: ".stl, .wrl or .obj".
+// The endings the writers take: ".stl, .wrl, ... or .3mf".
 std::string WritableEndings() {
   std::vector<std::string> endings;
   for (const MeshFormat& format : MeshFormats()) {
@@ -111,8 +109,6 @@ int ReportUnwritable(const std::string& path, int error) {
   return kExitUnwritable;
 }
 
-}  // namespace
-
 int RefuseWritingOverInput(const std::string& input, const std::string& output) {
   if (!NameTheSameFile(input, output)) return kExitSuccess;
   std::fprintf(stderr, "ketmo: cannot write %s: it is the input file %s\n", output.c_str(), input.c_str());
@@ -123,7 +119,7 @@ int ReportUsage(const std::string& message) {
   std::fprintf(stderr,
                "ketmo: %s\n"
                "Usage: ketmo [FILE...] | --convert IN OUT... | --render IN OUT [options] | --thumbnail IN OUT SIZE\n"
-               "       | --info IN | --check IN [--json]\n"
+               "       | --info IN | --check IN [--json] | --repair IN OUT [options]\n"
                "Try 'ketmo --help'.\n",
                message.c_str());
   return kExitUsage;

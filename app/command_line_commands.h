@@ -25,6 +25,13 @@ bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport
 // says so on standard error and gives the usage status; else success.
 int RefuseWritingOverInput(const std::string& input, const std::string& output);
 
+// The endings the writers take: ".stl, .wrl, ... or .3mf".
+std::string WritableEndings();
+
+// Says on standard error why `path` could not be written (errno `error`);
+// the status of an unwritable output.
+int ReportUnwritable(const std::string& path, int error);
+
 // Says what is wrong with the command line and how it is used, on standard
 // error; the usage status.
 int ReportUsage(const std::string& message);
@@ -42,6 +49,14 @@ int PrintMeshInfo(const std::string& path);
 // `json`). Success when the mesh is closed and consistent with no degenerate
 // or duplicate element, kExitDefects when it has a defect.
 int CheckMeshFile(const std::string& path, bool json);
+
+// Repairs IN (the clean-up, the orientation, then holes of at most
+// `maxHoleEdges` edges filled) and writes the result as OUT in the format of
+// its ending; prints what was done and the check of the result (as one JSON
+// object with `json`; binary STL for a .stl OUT with `binary`). Success when the result is sound, kExitDefects (the
+// defects named on standard error) when some remain. IN is never written.
+int RepairMeshFile(const std::string& input, const std::string& output, int64_t maxHoleEdges, bool json,
+                   bool binary = false);
 
 struct RenderRequest {
   std::string input;

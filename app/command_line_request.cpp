@@ -14,20 +14,23 @@ struct CommandOption {
   Command command;
 };
 
-constexpr std::array<CommandOption, 9> kCommandOptions = {{
+constexpr std::array<CommandOption, 10> kCommandOptions = {{
     {"--convert", Command::Convert},
     {"--render", Command::Render},
     {"--thumbnail", Command::Thumbnail},
     {"--info", Command::Info},
     {"--check", Command::Check},
+    {"--repair", Command::Repair},
     {"--help", Command::Help},
     {"-h", Command::Help},
     {"--version", Command::Version},
     {"-v", Command::Version},
 }};
 
-// The options that take a value: --render's, and --thumbnail's size limit.
-constexpr std::array<std::string_view, 6> kValueOptions = {"size", "mode", "face", "wire", "back", "max-bytes"};
+// The options that take a value: --render's, --thumbnail's size limit and
+// --repair's largest hole.
+constexpr std::array<std::string_view, 7> kValueOptions = {"size", "mode", "face", "wire", "back", "max-bytes",
+                                                           "max-hole"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions) {
@@ -95,7 +98,7 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
         continue;
       }
       request.values[std::string(name)] = value;
-      if (name == "max-bytes") continue;
+      if (name == "max-bytes" || name == "max-hole") continue;
       renderOptionGiven = true;
       if (firstRenderOption.empty()) firstRenderOption = "--" + std::string(name);
       continue;
@@ -120,16 +123,21 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
   }
   if (!request.usageError.empty()) return request;
   if (commands.size() > 1) {
-    fail("give one of --convert, --render, --thumbnail, --info and --check");
+    fail("give one of --convert, --render, --thumbnail, --info, --check and --repair");
     return request;
   }
   if (!commands.empty()) request.command = commands.front();
   if (renderOptionGiven && request.command != Command::Render) fail(firstRenderOption + " belongs to --render");
-  if (request.json && request.command != Command::Check) fail("--json belongs to --check");
-  if (request.binary && request.command != Command::Convert) fail("--binary belongs to --convert");
+  if (request.json && request.command != Command::Check && request.command != Command::Repair) {
+    fail("--json belongs to --check and --repair");
+  }
+  if (request.binary && request.command != Command::Convert && request.command != Command::Repair) {
+    fail("--binary belongs to --convert and --repair");
+  }
   if (request.values.count("max-bytes") && request.command != Command::Thumbnail) {
     fail("--max-bytes belongs to --thumbnail");
   }
+  if (request.values.count("max-hole") && request.command != Command::Repair) fail("--max-hole belongs to --repair");
   return request;
 }
 

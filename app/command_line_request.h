@@ -7,7 +7,7 @@
 namespace ketmo {
 
 // What the program was started for.
-enum class Command { Desktop, Convert, Render, Thumbnail, Info, Check, Help, Version };
+enum class Command { Desktop, Convert, Render, Thumbnail, Info, Check, Repair, Help, Version };
 
 // The arguments taken apart, with the files exactly as given (a file name is
 // bytes; nothing here decodes it). Also used by the launcher, which starts no
@@ -18,8 +18,8 @@ struct CommandLineRequest {
   // The value of each option that takes one, by name without dashes ("size").
   std::map<std::string, std::string> values;
   bool fit = false;   // --fit, of --render
-  bool json = false;  // --json, of --check
-  bool binary = false;  // --binary, of --convert: binary STL for a .stl output
+  bool json = false;  // --json, of --check and --repair
+  bool binary = false;  // --binary, of --convert and --repair: binary STL for a .stl output
   // Why the arguments are no command: empty when they are one.
   std::string usageError;
 };

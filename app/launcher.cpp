@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
     return 127;
   }
   // Reading and writing files alone is quicker without the settings; drawing
-  // (the desktop program, --render) and checking large meshes need them.
+  // (the desktop program, --render) and checking or repairing large meshes need them.
   const ketmo::CommandLineRequest request = ketmo::ParseCommandLine(argc, argv);
   const bool large = request.usageError.empty() &&
                      (request.command == ketmo::Command::Desktop || request.command == ketmo::Command::Render ||
-                      request.command == ketmo::Command::Check);
+                      request.command == ketmo::Command::Check || request.command == ketmo::Command::Repair);
   if (large) {
     ketmo::StartProgramWithAllocatorSettings(program.c_str(), argv);
   } else {

@@ -39,11 +39,12 @@ void StartUpMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
 int main(int argc, char** argv) {
   const ketmo::CommandLineRequest request = ketmo::ParseCommandLine(argc, argv);
   const bool commandLine = request.command != ketmo::Command::Desktop || !request.usageError.empty();
-  // The allocator settings pay for drawing and checking large meshes (huge
-  // pages: far fewer page faults for their arrays); reading and writing files
-  // alone is quicker without the restart they take.
-  const bool large = request.usageError.empty() && (request.command == ketmo::Command::Render ||
-                                                    request.command == ketmo::Command::Check);
+  // The allocator settings pay for drawing, checking and repairing large
+  // meshes (huge pages: far fewer page faults for their arrays); reading and
+  // writing files alone is quicker without the restart they take.
+  const bool large = request.usageError.empty() &&
+                     (request.command == ketmo::Command::Render || request.command == ketmo::Command::Check ||
+                      request.command == ketmo::Command::Repair);
   if (!commandLine || large) {
     ketmo::StartWithAllocatorSettings(argv);
   } else {

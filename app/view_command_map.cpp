@@ -31,6 +31,7 @@ bool CKetmoView::UpdateCommand(int id, CommandState& state) const {
     case ID_SETTINGS:
     case ID_EDIT_ORIENT:
     case ID_EDIT_REMOVE_DEGENERATE:
+    case ID_EDIT_FILL_HOLES:
       state = OnUpdateNeedsMesh();
       return true;
     case ID_VIEW_MESH_CHECK:
@@ -65,6 +66,7 @@ bool CKetmoView::RunCommand(int id) {
     case ID_VIEW_MESH_CHECK: OnMeshCheck(); return true;
     case ID_EDIT_ORIENT: OnOrientElements(); return true;
     case ID_EDIT_REMOVE_DEGENERATE: OnRemoveDegenerate(); return true;
+    case ID_EDIT_FILL_HOLES: OnFillHoles(); return true;
     default: break;
   }
   if (const int32_t mode = ModeOfCommand(id); mode >= 0) {

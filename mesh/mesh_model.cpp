@@ -1,7 +1,10 @@
 #include "mesh/mesh_model.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "mesh/zeroed_storage.h"
@@ -53,6 +56,19 @@ int AllocateMesh(MeshModel& model, int32_t nodeCapacity, int32_t elementCapacity
   if (!elements) return ReportOutOfMemory();
   model.elements = static_cast<MeshElement*>(elements);
   model.elementCapacity = elementCapacity;
+  return 0;
+}
+
+int ReserveElements(MeshModel& model, int32_t capacity) {
+  if (capacity <= model.elementCapacity) return 0;
+  const int64_t grown = std::max<int64_t>(capacity, int64_t(model.elementCapacity) * 3 / 2);
+  const int32_t newCapacity = int32_t(std::min<int64_t>(grown, INT32_MAX));
+  void* elements = ketmo::AllocateZeroed(size_t(newCapacity) * sizeof(MeshElement));
+  if (!elements) return ReportOutOfMemory();
+  if (model.elementCount > 0) std::memcpy(elements, model.elements, size_t(model.elementCount) * sizeof(MeshElement));
+  ReleaseElements(model);
+  model.elements = static_cast<MeshElement*>(elements);
+  model.elementCapacity = newCapacity;
   return 0;
 }
 

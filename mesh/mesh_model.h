@@ -39,6 +39,13 @@ struct Vector3 {
 // cannot be obtained, after raising the out-of-memory message.
 int AllocateMesh(MeshModel& model, int32_t nodeCapacity, int32_t elementCapacity);
 
+// Gives the model's element array room for at least `capacity` elements,
+// keeping the elements it holds (a larger array when needed, grown by at
+// least half so that repeated additions stay linear). 0 on success; 1 when the
+// storage cannot be obtained, after raising the out-of-memory message; the
+// model is then unchanged.
+int ReserveElements(MeshModel& model, int32_t capacity);
+
 // Sets the bounds from the nodes; needs at least one node.
 void ComputeBounds(MeshModel& model);
 

@@ -34,6 +34,7 @@ enum CommandId : int {
   ID_VIEW_MESH_CHECK = 32785,
   ID_EDIT_ORIENT = 32786,
   ID_EDIT_REMOVE_DEGENERATE = 32787,
+  ID_EDIT_FILL_HOLES = 32788,
 };
 
 // Status bar indicators.
@@ -83,6 +84,7 @@ inline constexpr CommandInfo kCommands[] = {
     {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの問題点を表示", "ﾒｯｼｭの検査", -1},
     {ID_EDIT_ORIENT, "要素の向きを隣の要素にそろえる", "向きをそろえる", -1},
     {ID_EDIT_REMOVE_DEGENERATE, "縮退要素と重複要素を削除", "縮退・重複要素の削除", -1},
+    {ID_EDIT_FILL_HOLES, "開いた辺で囲まれた穴を三角形で埋める", "穴を埋める", -1},
 };
 
 // The command's entry, or nullptr for a number that is not in the table.
@@ -119,7 +121,8 @@ inline constexpr MenuItem kFileWork[] = {
     {ID_APP_EXIT, "終了(&X)"}};
 inline constexpr MenuItem kEdit[] = {{ID_EDIT_COPY, "ｺﾋﾟｰ(&C)"},
                                      {ID_EDIT_ORIENT, "向きをそろえる(&O)"},
-                                     {ID_EDIT_REMOVE_DEGENERATE, "縮退・重複要素の削除(&D)"}};
+                                     {ID_EDIT_REMOVE_DEGENERATE, "縮退・重複要素の削除(&D)"},
+                                     {ID_EDIT_FILL_HOLES, "穴を埋める(&H)"}};
 inline constexpr MenuItem kSettings[] = {{ID_SETTINGS, "設定(&S)"}};
 inline constexpr MenuItem kWindow[] = {{ID_WINDOW_NEW, "新しいｳｨﾝﾄﾞｳを開く(&N)"},
                                        {ID_WINDOW_CASCADE, "重ねて表示(&C)"},

@@ -35,6 +35,11 @@ inline constexpr const char kCheckSound[] = "問題なし";
 // After the clean-up: the degenerate and the duplicate elements removed.
 inline constexpr const char kRemovedFormat[] = "縮退要素 %d 個と重複要素 %d 個を削除しました";
 inline constexpr const char kNothingToRemove[] = "削除する要素はありませんでした";
+// After filling the holes: the holes closed and the triangles added; then,
+// when some were left, the holes too large and those that could not be closed.
+inline constexpr const char kFilledFormat[] = "穴 %lld 個を三角形 %lld 個で埋めました";
+inline constexpr const char kHolesLeftFormat[] = "\n大きすぎる穴 %lld 個と埋められない穴 %lld 個はそのままです";
+inline constexpr const char kNoHoles[] = "埋める穴はありませんでした";
 
 // Save image.
 inline constexpr const char kSaveImageTitle[] = "画像の保存";

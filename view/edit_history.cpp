@@ -1,6 +1,7 @@
 #include "view/edit_history.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -71,6 +72,15 @@ bool InsertElements(MeshModel& model, const std::vector<int32_t>& indices, const
   return true;
 }
 
+bool AppendElements(MeshModel& model, const std::vector<MeshElement>& elements) {
+  const int64_t count = int64_t(model.elementCount) + int64_t(elements.size());
+  if (count > INT32_MAX) return ReportOutOfMemory(), false;
+  if (ReserveElements(model, int32_t(count)) != 0) return false;
+  std::copy(elements.begin(), elements.end(), model.elements + model.elementCount);
+  model.elementCount = int32_t(count);
+  return true;
+}
+
 bool FlipElements(MeshModel& model, const std::vector<int32_t>& indices) {
   for (int32_t index : indices) {
     if (index < 0 || index >= model.elementCount) return false;
@@ -106,6 +116,11 @@ bool EditHistory::Undo(MeshModel& model) {
     case Step::DeleteMany:
       if (!InsertElements(model, step.indices, step.elements)) return false;
       break;
+    case Step::AddMany:
+      // The added elements are the last ones, as later steps are undone first.
+      if (int64_t(step.index) + int64_t(step.elements.size()) != model.elementCount) return false;
+      model.elementCount = step.index;
+      break;
   }
   m_undone.push_back(std::move(step));
   m_done.pop_back();
@@ -130,6 +145,9 @@ bool EditHistory::Redo(MeshModel& model) {
     case Step::DeleteMany:
       if (!Ascending(step.indices, model.elementCount)) return false;
       RemoveElements(model, step.indices, nullptr);
+      break;
+    case Step::AddMany:
+      if (step.index != model.elementCount || !AppendElements(model, step.elements)) return false;
       break;
   }
   m_done.push_back(std::move(step));

@@ -11,12 +11,14 @@ class EditHistory {
  public:
   struct Step {
     // Flip and Delete change one element; FlipMany and DeleteMany change
-    // many as one step.
-    enum Kind { Flip, Delete, FlipMany, DeleteMany } kind;
+    // many as one step; AddMany appends elements after the others (a filled
+    // hole's triangles).
+    enum Kind { Flip, Delete, FlipMany, DeleteMany, AddMany } kind;
     int32_t index = 0;
     MeshElement element{};  // a deleted element as it was
     // FlipMany: the elements flipped. DeleteMany: the elements deleted, by
     // their indices before the deletion (ascending), with `elements` as they were.
+    // AddMany: `index` is where the added `elements` begin.
     std::vector<int32_t> indices;
     std::vector<MeshElement> elements;
 
@@ -53,6 +55,9 @@ void RemoveElements(MeshModel& model, const std::vector<int32_t>& indices, std::
 // Puts elements back at `indices` (ascending, as they were before their
 // removal); false, changing nothing, when they cannot all go there.
 bool InsertElements(MeshModel& model, const std::vector<int32_t>& indices, const std::vector<MeshElement>& elements);
+// Appends the elements after the model's, growing its storage; false,
+// changing nothing, when memory ran out (after the message).
+bool AppendElements(MeshModel& model, const std::vector<MeshElement>& elements);
 // Flips the elements at `indices`; false, changing nothing, when one lies
 // outside the mesh.
 bool FlipElements(MeshModel& model, const std::vector<int32_t>& indices);

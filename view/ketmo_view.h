@@ -164,6 +164,7 @@ class CKetmoView : public QOpenGLWidget {
   void OnOrientElements();
   // Removes the degenerate and duplicate elements as one step, and says how many.
   void OnRemoveDegenerate();
+  void OnFillHoles();
 
   // --- image capture ---
   void OnSaveImage();

@@ -1,10 +1,13 @@
-// The commands that repair the mesh as a whole: orienting the elements alike
-// and removing the degenerate and duplicate ones, each one step of the history.
+// The commands that repair the mesh as a whole: orienting the elements alike,
+// removing the degenerate and duplicate ones and filling the holes, each one
+// step of the history.
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "mesh/hole_filling.h"
 #include "mesh/mesh_check.h"
 #include "platform/desktop_services.h"
 #include "res/strings.h"
@@ -44,5 +47,29 @@ void CKetmoView::OnRemoveDegenerate() {
   ShowEditedMesh();
   char text[256];
   std::snprintf(text, sizeof text, ketmo::text::kRemovedFormat, degenerate, duplicates);
+  ketmo::Desktop().ShowMessage(this, text, ketmo::MessageIcon::Information, ketmo::MessageButtons::Ok);
+}
+
+void CKetmoView::OnFillHoles() {
+  if (m_model.elementCount <= 0) return;
+  HoleFillResult result;
+  if (FillHoles(m_model, HoleFillOptions{}, result) != 0) return;
+  char text[512];
+  if (result.triangles.empty()) {
+    std::snprintf(text, sizeof text, "%s", ketmo::text::kNoHoles);
+  } else {
+    EditHistory::Step step = EditHistory::Step::One(EditHistory::Step::AddMany, m_model.elementCount, {});
+    step.elements = std::move(result.triangles);
+    if (!AppendElements(m_model, step.elements)) return;
+    const long long added = (long long)step.elements.size();
+    m_history.Record(std::move(step));
+    ShowEditedMesh();
+    std::snprintf(text, sizeof text, ketmo::text::kFilledFormat, (long long)result.filled, added);
+  }
+  if (result.tooLarge + result.unfilled > 0) {
+    const size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof text - used, ketmo::text::kHolesLeftFormat, (long long)result.tooLarge,
+                  (long long)result.unfilled);
+  }
   ketmo::Desktop().ShowMessage(this, text, ketmo::MessageIcon::Information, ketmo::MessageButtons::Ok);
 }

@@ -123,7 +123,7 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
        "ketmo: cannot read " + garbage + ": not a VRML 2.0 file that Ketmo reads"},
       {{"--convert", square, folder.File("out.xyz")}, 2,
        "ketmo: cannot write " + folder.File("out.xyz") + ": the name must end in .stl, .wrl, .obj, .ply, .off or .3mf"},
-      {{"--info", square, "--binary"}, 2, "ketmo: --binary belongs to --convert"},
+      {{"--info", square, "--binary"}, 2, "ketmo: --binary belongs to --convert and --repair"},
       {{"--convert", square}, 2, "ketmo: --convert takes pairs IN OUT"},
       {{"--render", square, folder.File("out.gif")}, 2,
        "ketmo: cannot write " + folder.File("out.gif") + ": the name must end in .png, .jpg, .jpeg or .bmp"},
@@ -133,7 +133,7 @@ TEST_F(CommandLineTest, ExitStatusAndOneEnglishLineSayWhatWentWrongAndNothingIsW
       {{"--render", square, folder.File("out.png"), "--size=16385x2"}, 2,
        "ketmo: --size wants WxH, each from 1 to 16384, not '16385x2'"},
       {{"--render", square, folder.File("out.png"), "--back"}, 2, "ketmo: --back needs a value"},
-      {{"--info", square, "--convert"}, 2, "ketmo: give one of --convert, --render, --thumbnail, --info and --check"},
+      {{"--info", square, "--convert"}, 2, "ketmo: give one of --convert, --render, --thumbnail, --info, --check and --repair"},
       {{"--info", square, "--fit"}, 2, "ketmo: --fit belongs to --render"},
       {{"--convert", square, folder.File("no such folder/out.stl")}, 3,
        "ketmo: cannot write " + folder.File("no such folder/out.stl") + ": its folder " + folder.File("no such folder/") +
@@ -391,8 +391,8 @@ TEST_F(CommandLineTest, CheckOfABrokenFileOrWithoutAFileSaysSoAsTheOtherCommands
       {{"--check", broken}, 1, "ketmo: cannot read " + broken + ": not an ASCII or binary STL file that Ketmo reads"},
       {{"--check", broken, "--json"}, 1, "ketmo: cannot read " + broken + ": not an ASCII or binary STL file that Ketmo reads"},
       {{"--check"}, 2, "ketmo: --check takes one file"},
-      {{"--info", Square(), "--json"}, 2, "ketmo: --json belongs to --check"},
-      {{"--check", Square(), "--info"}, 2, "ketmo: give one of --convert, --render, --thumbnail, --info and --check"},
+      {{"--info", Square(), "--json"}, 2, "ketmo: --json belongs to --check and --repair"},
+      {{"--check", Square(), "--info"}, 2, "ketmo: give one of --convert, --render, --thumbnail, --info, --check and --repair"},
   };
   for (const auto& c : cases) {
     const Outcome run = Ketmo(c.arguments);
