@@ -68,6 +68,7 @@ TEST_F(MeshCheckTest, TheNewCommandsCarryTheirPromptsAndTooltipsAndNoButton) {
       {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの検査(&K)", "ﾒｯｼｭの問題点を表示", "ﾒｯｼｭの検査"},
       {ID_EDIT_ORIENT, "向きをそろえる(&O)", "要素の向きを隣の要素にそろえる", "向きをそろえる"},
       {ID_EDIT_REMOVE_DEGENERATE, "縮退・重複要素の削除(&D)", "縮退要素と重複要素を削除", "縮退・重複要素の削除"},
+      {ID_EDIT_FILL_HOLES, "穴を埋める(&H)", "開いた辺で囲まれた穴を三角形で埋める", "穴を埋める"},
   };
   for (const auto& c : commands) {
     const QAction* action = frame->Action(c.id);
@@ -261,4 +262,40 @@ TEST_F(MeshCheckTest, TheCleanUpRemovesExactlyTheDegenerateAndDuplicateElementsA
     EXPECT_TRUE(SameBits(ElementArray(*view), kept)) << c.name;
     Frame()->RunCommand(ID_VIEW_MESH_CHECK);
   }
+}
+
+// A cube of triangles with its face x = 1 left out: one hole of four edges,
+// closed by two triangles as one step, facing out as the cube does.
+TEST_F(MeshCheckTest, FillingTheHolesClosesTheMeshAsOneStepAndSaysWhatItDid) {
+  Start();
+  CKetmoView* view = Show(WithoutElement(WithoutElement(TriangleCube(), 5), 4));
+  Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  EXPECT_NE(Shown(), kSound);
+  const std::vector<MeshElement> before = ElementArray(*view);
+
+  desktop.messages.clear();
+  Frame()->RunCommand(ID_EDIT_FILL_HOLES);
+  ASSERT_EQ(desktop.MessageTexts(), std::vector<std::string>{"穴 1 個を三角形 2 個で埋めました"});
+  EXPECT_EQ(desktop.messages[0].icon, ketmo::MessageIcon::Information);
+  const std::vector<MeshElement> filled = ElementArray(*view);
+  ASSERT_EQ(filled.size(), 12u);
+  EXPECT_TRUE(SameBits(std::vector<MeshElement>(filled.begin(), filled.begin() + 10), before));
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000012");
+  EXPECT_EQ(Shown(), kSound);
+  MeshCheckResult check;
+  ASSERT_EQ(CheckMesh(view->m_model, check), 0);
+  EXPECT_NEAR(check.volume, 1.0, 1e-12);
+
+  // Nothing left to fill: said so, and no step is made of it.
+  Frame()->RunCommand(ID_EDIT_FILL_HOLES);
+  EXPECT_EQ(desktop.MessageTexts().back(), "埋める穴はありませんでした");
+
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(SameBits(ElementArray(*view), before));
+  EXPECT_EQ(Pane(ID_INDICATOR_ELEMENTS).toStdString(), "要素：00000010");
+  EXPECT_NE(Shown(), kSound);
+  EXPECT_FALSE(view->UndoEdit()) << "one step";
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_TRUE(SameBits(ElementArray(*view), filled));
+  EXPECT_EQ(Shown(), kSound);
 }

@@ -409,7 +409,7 @@ class RandomRunTest : public AppTest {
       area->elements = int32_t(after.size());
       if (changed > 0) {
         area->done.insert(area->done.end(), size_t(changed),
-                          area->editMode == EditFlip ? AreaShadow::Flip : AreaShadow::Delete);
+                          area->editMode == EditFlip ? AreaShadow::kFlip : AreaShadow::kDelete);
         area->undone.clear();
       }
     }
@@ -441,27 +441,79 @@ class RandomRunTest : public AppTest {
     int32_t elements = int32_t(before.size());
     std::vector<AreaShadow::Edit>& from = key == 0 ? area->done : area->undone;
     std::vector<AreaShadow::Edit>& to = key == 0 ? area->undone : area->done;
-    int expectedDeletes = 0, expectedFlips = 0;
+    int steps = 0;
+    int32_t expectedAdded = 0, expectedFlips = 0;
     for (int r = 0; r < repeats && !from.empty(); ++r) {
       const AreaShadow::Edit edit = from.back();
       from.pop_back();
       to.push_back(edit);
-      (edit == AreaShadow::Delete ? expectedDeletes : expectedFlips) += 1;
+      ++steps;
+      expectedAdded += edit.added;
+      expectedFlips += edit.flipped;
     }
     const std::vector<MeshElement> after = Elements(*view);
-    // Undoing a deletion puts the element back; redoing it takes it away again.
-    const int32_t sign = key == 0 ? 1 : -1;
-    elements += sign * expectedDeletes;
+    // Undoing a deletion puts the elements back, undoing an addition takes
+    // them away; redoing does it again.
+    const int32_t sign = key == 0 ? -1 : 1;
+    elements += sign * expectedAdded;
     if (int32_t(after.size()) != elements) {
       Broken(std::to_string(after.size()) + " elements after the key, expected " + std::to_string(elements));
     }
-    if (expectedDeletes == 0 && expectedFlips == 0 && DifferingElements(before, after) != 0) {
+    if (steps == 0 && DifferingElements(before, after) != 0) {
       Broken("the key changed the mesh with nothing to undo or redo");
     }
-    if (expectedDeletes == 0 && expectedFlips == 1 && DifferingElements(before, after) != 1) {
-      Broken("undoing or redoing a flip changed " + std::to_string(DifferingElements(before, after)) + " elements");
+    if (steps == 1 && expectedAdded == 0 && DifferingElements(before, after) != expectedFlips) {
+      Broken("undoing or redoing " + std::to_string(expectedFlips) + " flips changed " +
+             std::to_string(DifferingElements(before, after)) + " elements");
     }
     area->elements = int32_t(after.size());
+  }
+
+  // The check toggled, or a command that repairs the whole mesh: each change
+  // of the mesh is one step of the history.
+  void Repair() {
+    static const int kCommands[] = {ID_VIEW_MESH_CHECK, ID_EDIT_ORIENT, ID_EDIT_REMOVE_DEGENERATE, ID_EDIT_FILL_HOLES};
+    const int command = kCommands[Pick(4)];
+    Note(" ", command);
+    const bool enabled = ActiveHasMesh();
+    CKetmoView* view = ActiveView();
+    const std::vector<MeshElement> before = view ? Elements(*view) : std::vector<MeshElement>{};
+    Frame()->RunCommand(command);
+    if (!enabled || !view) {
+      ExpectMessages({});
+      return;
+    }
+    const std::vector<MeshElement> after = Elements(*view);
+    const int32_t added = int32_t(after.size()) - int32_t(before.size());
+    AreaShadow::Edit edit;
+    switch (command) {
+      case ID_VIEW_MESH_CHECK:
+        if (added != 0 || DifferingElements(before, after) != 0) Broken("the check changed the mesh");
+        ExpectMessages({});
+        break;
+      case ID_EDIT_ORIENT:
+        if (added != 0) Broken("orienting changed the element count");
+        edit.flipped = DifferingElements(before, after);
+        ExpectMessages({});
+        break;
+      case ID_EDIT_REMOVE_DEGENERATE:
+      case ID_EDIT_FILL_HOLES:
+        // The one removes elements and the other appends them; both say what they did.
+        if (command == ID_EDIT_REMOVE_DEGENERATE ? added > 0 : added < 0) Broken(std::to_string(added) + " elements added");
+        if (command == ID_EDIT_FILL_HOLES &&
+            DifferingElements(before, std::vector<MeshElement>(after.begin(), after.begin() + before.size())) != 0) {
+          Broken("filling the holes changed the elements there were");
+        }
+        if (MessagesOfStep().size() != 1) Broken(std::to_string(MessagesOfStep().size()) + " messages shown, 1 expected");
+        edit.added = added;
+        break;
+    }
+    Note(", ", added, " added, ", edit.flipped, " flipped");
+    if (edit.added != 0 || edit.flipped != 0) {
+      Active()->done.push_back(edit);
+      Active()->undone.clear();
+    }
+    Active()->elements = int32_t(after.size());
   }
 
   void Settings() {
@@ -536,6 +588,7 @@ class RandomRunTest : public AppTest {
         {"Edit mode", 8, &RandomRunTest::EditMode},
         {"Mouse", 24, &RandomRunTest::Gesture},
         {"Undo/redo", 10, &RandomRunTest::UndoRedo},
+        {"Repair", 4, &RandomRunTest::Repair},
         {"Settings", 4, &RandomRunTest::Settings},
         {"Reset", 2, &RandomRunTest::Reset},
         {"Bar", 1, &RandomRunTest::ToggleBar},

@@ -20,8 +20,14 @@ struct AreaShadow {
   int32_t elements = 0;
   int32_t displayMode = FacesOneSidedWire;
   int32_t editMode = EditNone;
-  // The edits that undo and redo can walk through, oldest first.
-  enum Edit { Flip, Delete };
+  // The edits that undo and redo can walk through, oldest first: each
+  // adds (or, negative, removes) and flips so many elements.
+  struct Edit {
+    int32_t added = 0;
+    int32_t flipped = 0;
+  };
+  static constexpr Edit kFlip{0, 1};
+  static constexpr Edit kDelete{-1, 0};
   std::vector<Edit> done;
   std::vector<Edit> undone;
 };

@@ -79,7 +79,7 @@ TEST_F(AppTest, EnablesExactlyWhatEachStateAllows) {
       {ID_FILE_SAVE, false, false, true},      {ID_EDIT_COPY, false, false, true},
       {ID_ELEMENT_FLIP, false, false, true},   {ID_ELEMENT_DELETE, false, false, true},
       {ID_VIEW_MESH_CHECK, false, false, true}, {ID_EDIT_ORIENT, false, false, true},
-      {ID_EDIT_REMOVE_DEGENERATE, false, false, true},
+      {ID_EDIT_REMOVE_DEGENERATE, false, false, true}, {ID_EDIT_FILL_HOLES, false, false, true},
   };
 
   // An empty work area.
