@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "mesh/exact_predicates.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/parallel_chunks.h"
 
@@ -92,10 +93,30 @@ bool HasRepeatedPosition(const PositionSet& set) {
   return false;
 }
 
+// Whether three corners lie exactly on one line (or at one place): the
+// triangle's shadows on the three coordinate planes all have no area. Decided
+// exactly from the corners' own coordinates, never from rounded differences,
+// so that neither rounding nor the element's place in the file changes it.
+bool Collinear(const MeshNode& a, const MeshNode& b, const MeshNode& c) {
+  const double xy[3][2] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
+  const double yz[3][2] = {{a.y, a.z}, {b.y, b.z}, {c.y, c.z}};
+  const double zx[3][2] = {{a.z, a.x}, {b.z, b.x}, {c.z, c.x}};
+  return ketmo::Orient2d(xy[0], xy[1], xy[2]) == 0 && ketmo::Orient2d(yz[0], yz[1], yz[2]) == 0 &&
+         ketmo::Orient2d(zx[0], zx[1], zx[2]) == 0;
+}
+
+// No area: the drawn triangle, or both drawn triangles of a quadrilateral,
+// have their corners on one line.
+bool HasNoArea(const MeshModel& model, const MeshElement& element) {
+  const MeshNode* n = model.nodes;
+  const int32_t* c = element.indices;
+  return Collinear(n[c[0]], n[c[1]], n[c[2]]) && (element.cornerCount == 3 || Collinear(n[c[0]], n[c[2]], n[c[3]]));
+}
+
 // One test for the check and the orientation, so that the orientation leaves
 // out exactly what the clean-up removes.
-bool IsDegenerate(const PositionSet& set, const Measure& measure) {
-  return HasRepeatedPosition(set) || measure.area == 0;
+bool IsDegenerate(const PositionSet& set, const MeshModel& model, const MeshElement& element) {
+  return HasRepeatedPosition(set) || HasNoArea(model, element);
 }
 
 // Joins elements into shells; Join may run on several threads at once (a
@@ -162,10 +183,9 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
     } else {
       ++found.quadrilaterals;
     }
-    const Measure measure = MeasureOf(model, element, OriginOf(model, e));
-    found.area += measure.area;
+    found.area += MeasureOf(model, element, OriginOf(model, e)).area;
     const PositionSet set = PositionSetOf(topology, model, e);
-    if (IsDegenerate(set, measure)) found.degenerate.push_back(e);
+    if (IsDegenerate(set, model, element)) found.degenerate.push_back(e);
 
     // An earlier element with the same positions lies on this element's
     // edges: on every one for a triangle, on two of four for a quadrilateral.
@@ -322,7 +342,7 @@ void MarkWhatTheCleanUpRemoves(const MeshModel& model, const MeshTopology& topol
   ForElementRanges(model, [&](int32_t from, int32_t to) {
     for (int32_t e = from; e < to; ++e) {
       const PositionSet set = PositionSetOf(topology, model, e);
-      if (IsDegenerate(set, MeasureOf(model, model.elements[e], OriginOf(model, e)))) {
+      if (IsDegenerate(set, model, model.elements[e])) {
         state[size_t(e)] = kDegenerate;
       } else if (FirstOfItsSet(model, topology, e, set) != e) {
         state[size_t(e)] = kCopy;

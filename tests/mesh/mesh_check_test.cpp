@@ -252,6 +252,34 @@ TEST(MeshCheck, ShellsFarApartEachKeepTheirOwnVolumeAndOutwardSide) {
   }
 }
 
+// Corners exactly on one line (each twice, four times the first) make an
+// element of no area, whatever comes before it in the file: measured from a
+// far corner of another element, rounding would give it a small area.
+TEST(MeshCheck, AnElementWithCornersOnOneLineIsDegenerateWhereverItStands) {
+  const std::vector<MeshNode> line = {{0.1, 0.2, 0.4}, {0.3, 0.6, 1.2}, {0.7, 1.4, 2.8}};
+  const std::vector<MeshNode> farTriangle = {{1e7 / 3, 1e7 / 7, 1e7 / 9}, {1e7 / 3 + 1, 1e7 / 7, 1e7 / 9},
+                                             {1e7 / 3, 1e7 / 7 + 1, 1e7 / 9}};
+  std::vector<MeshNode> nodes = farTriangle;
+  nodes.insert(nodes.end(), line.begin(), line.end());
+  const struct {
+    const char* name;
+    std::vector<std::vector<int32_t>> elements;
+    int32_t degenerate;
+  } cases[] = {
+      {"the line first", {{3, 4, 5}, {0, 1, 2}}, 0},
+      {"the far triangle first", {{0, 1, 2}, {3, 4, 5}}, 1},
+      {"a quadrilateral over the line, after the far triangle", {{0, 1, 2}, {3, 4, 5, 4}}, 1},
+      {"a quadrilateral with one triangle of area", {{0, 1, 2}, {3, 4, 5, 0}}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshModel model = MakeMesh(nodes, c.elements);
+    const MeshCheckResult result = Check(model);
+    EXPECT_EQ(result.degenerate, c.degenerate < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.degenerate});
+    FreeMesh(model);
+  }
+}
+
 // The clean-up as the program does it: the degenerate and duplicate elements
 // go, the others keep their order.
 void CleanUp(MeshModel& model) {
