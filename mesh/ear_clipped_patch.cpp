@@ -51,8 +51,7 @@ std::vector<Point2> ProjectedCorners(const HoleRim& rim) {
   return corners;
 }
 
-// The projected corners in buckets of a square grid of about one corner
-// each, so that the corners near a triangle are found at once.
+// The projected corners in buckets of a grid of about one corner each, so that the corners near a triangle are found at once.
 class CornerGrid {
  public:
   explicit CornerGrid(const std::vector<Point2>& corners) {
@@ -62,10 +61,20 @@ class CornerGrid {
       m_minX = std::min(m_minX, c.x), m_maxX = std::max(m_maxX, c.x);
       m_minY = std::min(m_minY, c.y), m_maxY = std::max(m_maxY, c.y);
     }
-    m_cells = std::max<int32_t>(1, int32_t(std::sqrt(double(corners.size()))));
-    m_cellX = (m_maxX - m_minX) / m_cells;
-    m_cellY = (m_maxY - m_minY) / m_cells;
-    m_first.assign(size_t(m_cells) * size_t(m_cells) + 1, 0);
+    // Square cells of about the area per corner, so that a long thin rim
+    // gets a long thin grid.
+    const double width = m_maxX - m_minX, height = m_maxY - m_minY;
+    const double count = double(corners.size());
+    const double side = std::sqrt(width * height / count);
+    m_columns = side > 0 ? int32_t(std::clamp(std::ceil(width / side), 1.0, count)) : 1;
+    m_rows = side > 0 ? int32_t(std::clamp(std::ceil(height / side), 1.0, count)) : 1;
+    if (!(side > 0)) {
+      // All corners on a line (or one point): cells along it.
+      if (width >= height) m_columns = int32_t(count); else m_rows = int32_t(count);
+    }
+    m_cellX = width / m_columns;
+    m_cellY = height / m_rows;
+    m_first.assign(size_t(m_columns) * size_t(m_rows) + 1, 0);
     for (const Point2& c : corners) ++m_first[CellOf(c) + 1];
     for (size_t i = 1; i < m_first.size(); ++i) m_first[i] += m_first[i - 1];
     m_items.resize(corners.size());
@@ -79,7 +88,7 @@ class CornerGrid {
     const int32_t cx0 = Column(x0), cx1 = Column(x1), cy0 = Row(y0), cy1 = Row(y1);
     for (int32_t cy = cy0; cy <= cy1; ++cy) {
       for (int32_t cx = cx0; cx <= cx1; ++cx) {
-        const size_t cell = size_t(cy) * size_t(m_cells) + size_t(cx);
+        const size_t cell = size_t(cy) * size_t(m_columns) + size_t(cx);
         for (int32_t i = m_first[cell]; i < m_first[cell + 1]; ++i) {
           if (!visit(m_items[size_t(i)])) return false;
         }
@@ -89,17 +98,17 @@ class CornerGrid {
   }
 
  private:
-  int32_t Index(double value, double min, double cell) const {
+  static int32_t Index(double value, double min, double cell, int32_t cells) {
     if (!(cell > 0)) return 0;
     const double at = (value - min) / cell;
-    return at >= m_cells ? m_cells - 1 : at > 0 ? int32_t(at) : 0;
+    return at >= cells ? cells - 1 : at > 0 ? int32_t(at) : 0;
   }
-  int32_t Column(double x) const { return Index(x, m_minX, m_cellX); }
-  int32_t Row(double y) const { return Index(y, m_minY, m_cellY); }
-  size_t CellOf(const Point2& c) const { return size_t(Row(c.y)) * size_t(m_cells) + size_t(Column(c.x)); }
+  int32_t Column(double x) const { return Index(x, m_minX, m_cellX, m_columns); }
+  int32_t Row(double y) const { return Index(y, m_minY, m_cellY, m_rows); }
+  size_t CellOf(const Point2& c) const { return size_t(Row(c.y)) * size_t(m_columns) + size_t(Column(c.x)); }
 
   double m_minX, m_maxX, m_minY, m_maxY, m_cellX, m_cellY;
-  int32_t m_cells;
+  int32_t m_columns, m_rows;
   std::vector<int32_t> m_first, m_items;
 };
 

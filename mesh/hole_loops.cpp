@@ -21,8 +21,15 @@ std::vector<Side> OpenSides(const MeshModel& model, const MeshTopology& topology
     for (int32_t e = from; e < to; ++e) {
       for (int32_t k = 0; k < model.elements[e].cornerCount; ++k) {
         const Side side = MeshTopology::SideOf(e, k);
-        const MeshTopology::EdgeSides edge = topology.VisitEdge(side, [](Side) {});
-        if (edge.along + edge.against == 1) found[range].push_back(side);
+        const uint32_t from = topology.From(side), to = topology.To(side);
+        if (from == to) continue;
+        // Most sides have one running back: one list to look at, not both.
+        bool back = false;
+        topology.VisitSidesFrom(to, [&](Side other) { back = back || topology.To(other) == from; });
+        if (back) continue;
+        uint32_t along = 0;
+        topology.VisitSidesFrom(from, [&](Side other) { along += topology.To(other) == to ? 1 : 0; });
+        if (along == 1) found[range].push_back(side);
       }
     }
   });
