@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mesh/mesh_model.h"
+#include "mesh/mesh_topology.h"
+
+namespace ketmo {
+
+// The holes of a mesh as loops of open sides (a side alone on its edge),
+// walked head to tail on welded positions. Each loop is simple: it passes
+// every position once. Where several open sides leave one position (holes
+// that touch there), the walk keeps to the fan of elements it came through,
+// and a walk that still comes back to a position it passed is cut there into
+// two loops.
+struct HoleLoops {
+  // The loops one after another, each in the order its sides run: loop i is
+  // sides[starts[i]] .. sides[starts[i + 1] - 1], and side j ends where side
+  // j + 1 starts.
+  std::vector<MeshTopology::Side> sides;
+  std::vector<size_t> starts{0};
+  // Runs of open sides that close no loop: where neighbouring elements face
+  // opposite ways (a band with a half twist) the sides meet head to head.
+  int64_t brokenChains = 0;
+
+  size_t Count() const { return starts.size() - 1; }
+};
+
+// Finds the loops of the topology's mesh; throws std::bad_alloc when memory runs out.
+void FindHoleLoops(const MeshModel& model, const MeshTopology& topology, HoleLoops& loops);
+
+}  // namespace ketmo
