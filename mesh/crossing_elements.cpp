@@ -15,7 +15,7 @@ using ketmo::RunParallel;
 using ketmo::SpaceTriangle;
 
 constexpr size_t kChunk = 16384;     // elements per piece of parallel work
-constexpr int32_t kLeafSize = 4;     // elements per leaf of the box tree
+constexpr int32_t kLeafSize = 8;     // elements per leaf of the box tree
 constexpr size_t kLeavesPerPiece = 512;
 constexpr uint8_t kFirstTriangle = 1, kSecondTriangle = 2;  // which drawn triangles have area
 
@@ -191,10 +191,11 @@ std::vector<int32_t> ElementsAlongCurve(const MeshModel& model, const std::vecto
   return order;
 }
 
-// A tree of boxes over the ordered elements, stored level by level: level 0
-// holds a box per leaf (kLeafSize consecutive elements), each level above one
-// per two boxes below, up to a single root.
+// The ordered elements' boxes and a tree of boxes over them, stored level by
+// level: level 0 holds a box per leaf (kLeafSize consecutive elements), each
+// level above one per two boxes below, up to a single root.
 struct BoxTree {
+  std::vector<FloatBox> elementBoxes;  // in the order of the elements
   std::vector<FloatBox> boxes;
   std::vector<size_t> levelStart;  // of each level in boxes, and the end
   size_t LevelSize(size_t level) const { return levelStart[level + 1] - levelStart[level]; }
@@ -212,12 +213,14 @@ BoxTree BuildTree(const MeshModel& model, const std::vector<int32_t>& order) {
     tree.levelStart.push_back(total);
     if (n <= 1) break;
   }
+  tree.elementBoxes.resize(order.size());
   tree.boxes.resize(total);
   RunParallel((leaves + kLeavesPerPiece - 1) / kLeavesPerPiece, [&](size_t piece) {
     for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
-      const size_t end = std::min(order.size(), (leaf + 1) * kLeafSize);
-      FloatBox box = Outward(ElementBox(model, order[leaf * kLeafSize]));
-      for (size_t i = leaf * kLeafSize + 1; i < end; ++i) box.Take(Outward(ElementBox(model, order[i])));
+      const size_t begin = leaf * kLeafSize, end = std::min(order.size(), begin + kLeafSize);
+      for (size_t i = begin; i < end; ++i) tree.elementBoxes[i] = Outward(ElementBox(model, order[i]));
+      FloatBox box = tree.elementBoxes[begin];
+      for (size_t i = begin + 1; i < end; ++i) box.Take(tree.elementBoxes[i]);
       tree.boxes[leaf] = box;
     }
   });
@@ -282,7 +285,6 @@ class LeafSearch {
   // False when the budget ran out.
   bool Search(size_t leaf) {
     const FloatBox& box = m_tree.At(0, leaf);
-    const size_t count = Load(leaf, m_mine, m_mineBoxes);
     struct Node {
       size_t level, index;
     };
@@ -294,7 +296,7 @@ class LeafSearch {
       // Only leaves from this one onward: each pair of leaves is seen once.
       if (((node.index + 1) << node.level) <= leaf || !m_tree.At(node.level, node.index).Meets(box)) continue;
       if (node.level == 0) {
-        if (!TestLeaves(leaf, count, node.index)) return false;
+        if (!TestLeaves(leaf, node.index)) return false;
         continue;
       }
       const size_t first = 2 * node.index;
@@ -305,26 +307,14 @@ class LeafSearch {
   }
 
  private:
-  size_t Load(size_t leaf, int32_t* elements, Box* boxes) const {
+  bool TestLeaves(size_t leaf, size_t other) {
     const size_t begin = leaf * kLeafSize, end = std::min(m_order.size(), begin + kLeafSize);
+    const size_t otherBegin = other * kLeafSize, otherEnd = std::min(m_order.size(), otherBegin + kLeafSize);
     for (size_t i = begin; i < end; ++i) {
-      elements[i - begin] = m_order[i];
-      boxes[i - begin] = ElementBox(m_model, m_order[i]);
-    }
-    return end - begin;
-  }
-
-  bool TestLeaves(size_t leaf, size_t count, size_t other) {
-    int32_t theirs[kLeafSize];
-    Box theirBoxes[kLeafSize];
-    const size_t otherCount = other == leaf ? count : Load(other, theirs, theirBoxes);
-    const int32_t* elements = other == leaf ? m_mine : theirs;
-    const Box* boxes = other == leaf ? m_mineBoxes : theirBoxes;
-    for (size_t i = 0; i < count; ++i) {
-      for (size_t j = other == leaf ? i + 1 : 0; j < otherCount; ++j) {
+      for (size_t j = other == leaf ? i + 1 : otherBegin; j < otherEnd; ++j) {
         if (!m_budget.Take(m_allowance)) return false;
-        if (!m_mineBoxes[i].Meets(boxes[j])) continue;
-        const int32_t a = m_mine[i], b = elements[j];
+        if (!m_tree.elementBoxes[i].Meets(m_tree.elementBoxes[j])) continue;
+        const int32_t a = m_order[i], b = m_order[j];
         if (Marked(a) && Marked(b)) continue;  // nothing left to learn from this pair
         if (ElementsCross(m_model, a, m_usable[size_t(a)], b, m_usable[size_t(b)])) {
           Mark(a);
@@ -345,8 +335,6 @@ class LeafSearch {
   PairBudget& m_budget;
   std::vector<uint8_t>& m_crossing;
   int64_t m_allowance = 0;
-  int32_t m_mine[kLeafSize];
-  Box m_mineBoxes[kLeafSize];
 };
 
 void Search(const MeshModel& model, const CrossingOptions& options, CrossingResult& result) {

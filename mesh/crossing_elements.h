@@ -35,7 +35,7 @@ struct CrossingResult {
 
 // 0 on success; 1 when memory ran out (after ReportOutOfMemory()). Never changes the model.
 // The candidate pairs are those whose bounding boxes meet in a tree of boxes
-// over the elements sorted along a space-filling curve; it takes about 20
+// over the elements sorted along a space-filling curve; it takes about 36
 // bytes per element. When the candidates come within a fraction of a percent of
 // the budget the search may stop as incomplete although few pairs were left.
 int FindCrossingElements(const MeshModel& model, CrossingResult& result, const CrossingOptions& options = {});
