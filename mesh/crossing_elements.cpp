@@ -358,6 +358,7 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
     }
   });
   result.complete = !budget.Exhausted();
+  result.elements.reserve(size_t(std::count(crossing.begin(), crossing.end(), uint8_t(1))));
   for (size_t e = 0; e < count; ++e) {
     if (crossing[e]) result.elements.push_back(int32_t(e));
   }
