@@ -14,8 +14,8 @@ namespace {
 using ketmo::RunParallel;
 using ketmo::SpaceTriangle;
 
-constexpr size_t kChunk = 16384;     // elements per piece of parallel work
-constexpr int32_t kLeafSize = 8;     // elements per leaf of the box tree
+constexpr size_t kChunk = 16384;  // elements per piece of parallel work
+constexpr int32_t kLeafSize = 8;  // elements per leaf of the box tree
 constexpr size_t kLeavesPerPiece = 512;
 constexpr uint8_t kFirstTriangle = 1, kSecondTriangle = 2;  // which drawn triangles have area
 
@@ -325,7 +325,9 @@ class LeafSearch {
     return true;
   }
 
-  bool Marked(int32_t e) const { return std::atomic_ref<uint8_t>(m_crossing[size_t(e)]).load(std::memory_order_relaxed); }
+  bool Marked(int32_t e) const {
+    return std::atomic_ref<uint8_t>(m_crossing[size_t(e)]).load(std::memory_order_relaxed);
+  }
   void Mark(int32_t e) { std::atomic_ref<uint8_t>(m_crossing[size_t(e)]).store(1, std::memory_order_relaxed); }
 
   const MeshModel& m_model;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,7 +72,9 @@ MeshModel StripFoldedFlat() {
 MeshModel CubesFaceToFace() { return Joined(QuadrilateralCube(), Cuboid({1, 0, 0}, {2, 1, 1})); }
 
 // Triangles in the plane z = 0 with nodes of their own.
-MeshModel OverlappingTriangles() { return MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0}, {3, 1, 0}, {1, 3, 0}}, {{0, 1, 2}, {3, 4, 5}}); }
+MeshModel OverlappingTriangles() {
+  return MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0}, {3, 1, 0}, {1, 3, 0}}, {{0, 1, 2}, {3, 4, 5}});
+}
 
 // A corner of the second triangle on the side of the first, not at its corners.
 MeshModel CornerOnASide() {
@@ -195,8 +198,11 @@ TEST(CrossingElements, StopsIncompleteWhenTheBudgetIsSpent) {
 TEST(CrossingElements, MeshesWithNothingUsableHaveNoCrossings) {
   const double nan = std::nan(""), inf = INFINITY;
   ScopedModel empty{MakeMesh({}, {})};
-  ScopedModel notNumbers{MakeMesh({{nan, nan, nan}, {nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}}, {{0, 1, 2}, {1, 2, 3}, {0, 1, 2, 3}})};
-  ScopedModel flat{MakeMesh({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 0}}, {{0, 1, 2}, {2, 1, 0}, {0, 3, 1}, {0, 1, 2, 3}})};
+  ScopedModel notNumbers{
+      MakeMesh({{nan, nan, nan}, {nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}}, {{0, 1, 2}, {1, 2, 3}, {0, 1, 2, 3}})};
+  // Corners on one line, and two nodes at one place.
+  ScopedModel flat{
+      MakeMesh({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 0}}, {{0, 1, 2}, {2, 1, 0}, {0, 3, 1}, {0, 1, 2, 3}})};
   for (const MeshModel* model : {&empty.model, &notNumbers.model, &flat.model}) {
     const CrossingResult result = Find(*model);
     EXPECT_EQ(result.count, 0);
