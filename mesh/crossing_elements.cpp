@@ -1,0 +1,381 @@
+#include "mesh/crossing_elements.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+#include "mesh/parallel_chunks.h"
+#include "mesh/triangle_crossing.h"
+
+namespace {
+
+using ketmo::RunParallel;
+using ketmo::SpaceTriangle;
+
+constexpr size_t kChunk = 16384;  // elements per piece of parallel work
+constexpr int32_t kLeafSize = 8;  // elements per leaf of the box tree
+constexpr size_t kLeavesPerPiece = 512;
+constexpr uint8_t kFirstTriangle = 1, kSecondTriangle = 2;  // which drawn triangles have area
+
+struct Box {
+  double lo[3], hi[3];
+  bool Meets(const Box& other) const {
+    return lo[0] <= other.hi[0] && other.lo[0] <= hi[0] && lo[1] <= other.hi[1] && other.lo[1] <= hi[1] &&
+           lo[2] <= other.hi[2] && other.lo[2] <= hi[2];
+  }
+};
+
+// Tree boxes are floats rounded outward: half the memory, never too small.
+struct FloatBox {
+  float lo[3], hi[3];
+  bool Meets(const FloatBox& other) const {
+    return lo[0] <= other.hi[0] && other.lo[0] <= hi[0] && lo[1] <= other.hi[1] && other.lo[1] <= hi[1] &&
+           lo[2] <= other.hi[2] && other.lo[2] <= hi[2];
+  }
+  void Take(const FloatBox& other) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], other.lo[k]);
+      hi[k] = std::max(hi[k], other.hi[k]);
+    }
+  }
+};
+
+float FloatDown(double value) {
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -INFINITY;
+  const float f = float(value);
+  return double(f) > value ? std::nextafter(f, -INFINITY) : f;
+}
+
+float FloatUp(double value) {
+  if (value > FLT_MAX) return INFINITY;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  const float f = float(value);
+  return double(f) < value ? std::nextafter(f, INFINITY) : f;
+}
+
+FloatBox Outward(const Box& box) {
+  FloatBox f;
+  for (int k = 0; k < 3; ++k) {
+    f.lo[k] = FloatDown(box.lo[k]);
+    f.hi[k] = FloatUp(box.hi[k]);
+  }
+  return f;
+}
+
+const double* Corner(const MeshModel& model, const MeshElement& element, int corner) {
+  return &model.nodes[element.indices[corner]].x;
+}
+
+SpaceTriangle DrawnTriangle(const MeshModel& model, int32_t e, int which) {
+  const MeshElement& element = model.elements[e];
+  const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  SpaceTriangle t;
+  for (int i = 0; i < 3; ++i) {
+    const MeshNode& node = model.nodes[element.indices[corners[which][i]]];
+    t.corner[i][0] = node.x;
+    t.corner[i][1] = node.y;
+    t.corner[i][2] = node.z;
+  }
+  return t;
+}
+
+Box ElementBox(const MeshModel& model, int32_t e) {
+  const MeshElement& element = model.elements[e];
+  Box box;
+  for (int k = 0; k < 3; ++k) box.lo[k] = box.hi[k] = Corner(model, element, 0)[k];
+  for (int c = 1; c < element.cornerCount; ++c) {
+    const double* p = Corner(model, element, c);
+    for (int k = 0; k < 3; ++k) {
+      box.lo[k] = std::min(box.lo[k], p[k]);
+      box.hi[k] = std::max(box.hi[k], p[k]);
+    }
+  }
+  return box;
+}
+
+// The drawn triangles of an element that have area; none when the element
+// refers to a missing node or has a coordinate that is not finite.
+uint8_t UsableTriangles(const MeshModel& model, int32_t e) {
+  const MeshElement& element = model.elements[e];
+  if (element.cornerCount != 3 && element.cornerCount != 4) return 0;
+  for (int c = 0; c < element.cornerCount; ++c) {
+    const int32_t node = element.indices[c];
+    if (node < 0 || node >= model.nodeCount) return 0;
+    const MeshNode& p = model.nodes[node];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
+  }
+  uint8_t usable = 0;
+  if (!ketmo::IsDegenerate(DrawnTriangle(model, e, 0))) usable |= kFirstTriangle;
+  if (element.cornerCount == 4 && !ketmo::IsDegenerate(DrawnTriangle(model, e, 1))) usable |= kSecondTriangle;
+  return usable;
+}
+
+// Three 10-bit numbers interleaved: a point's place along the Z-order curve.
+uint64_t Interleave(uint32_t x, uint32_t y, uint32_t z) {
+  auto spread = [](uint64_t v) {
+    v &= 0x3ff;
+    v = (v | (v << 16)) & 0x030000ff;
+    v = (v | (v << 8)) & 0x0300f00f;
+    v = (v | (v << 4)) & 0x030c30c3;
+    v = (v | (v << 2)) & 0x09249249;
+    return v;
+  };
+  return spread(x) | (spread(y) << 1) | (spread(z) << 2);
+}
+
+// The usable elements in Z order of their boxes' centres, so that elements
+// close in the list are close in space.
+std::vector<int32_t> ElementsAlongCurve(const MeshModel& model, const std::vector<uint8_t>& usable) {
+  const size_t count = size_t(model.elementCount), pieces = (count + kChunk - 1) / kChunk;
+  std::vector<Box> pieceBounds(pieces);
+  std::vector<size_t> pieceUsable(pieces + 1, 0);
+  RunParallel(pieces, [&](size_t piece) {
+    Box bounds{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    size_t n = 0;
+    for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
+      if (!usable[e]) continue;
+      ++n;
+      const Box box = ElementBox(model, int32_t(e));
+      for (int k = 0; k < 3; ++k) {
+        const double centre = 0.5 * box.lo[k] + 0.5 * box.hi[k];
+        bounds.lo[k] = std::min(bounds.lo[k], centre);
+        bounds.hi[k] = std::max(bounds.hi[k], centre);
+      }
+    }
+    pieceBounds[piece] = bounds;
+    pieceUsable[piece + 1] = n;
+  });
+  Box bounds{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+  for (size_t piece = 0; piece < pieces; ++piece) {
+    for (int k = 0; k < 3; ++k) {
+      bounds.lo[k] = std::min(bounds.lo[k], pieceBounds[piece].lo[k]);
+      bounds.hi[k] = std::max(bounds.hi[k], pieceBounds[piece].hi[k]);
+    }
+    pieceUsable[piece + 1] += pieceUsable[piece];
+  }
+  double scale[3];
+  for (int k = 0; k < 3; ++k) {
+    const double extent = bounds.hi[k] - bounds.lo[k];
+    scale[k] = extent > 0 && std::isfinite(extent) ? 1023.0 / extent : 0;
+  }
+  // Keys: the curve position above, the element below.
+  std::vector<uint64_t> keys(pieceUsable[pieces]);
+  RunParallel(pieces, [&](size_t piece) {
+    size_t at = pieceUsable[piece];
+    for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
+      if (!usable[e]) continue;
+      const Box box = ElementBox(model, int32_t(e));
+      uint32_t cell[3];
+      for (int k = 0; k < 3; ++k) {
+        const double place = ((0.5 * box.lo[k] + 0.5 * box.hi[k]) - bounds.lo[k]) * scale[k];
+        cell[k] = uint32_t(std::clamp(place, 0.0, 1023.0));
+      }
+      keys[at++] = (Interleave(cell[0], cell[1], cell[2]) << 32) | uint64_t(e);
+    }
+  });
+  // Radix sort on the 30 bits of the curve position, ten at a time.
+  std::vector<uint64_t> sorted(keys.size());
+  for (int shift = 32; shift < 62; shift += 10) {
+    size_t starts[1025] = {};
+    for (uint64_t key : keys) ++starts[((key >> shift) & 1023) + 1];
+    for (int digit = 0; digit < 1024; ++digit) starts[digit + 1] += starts[digit];
+    for (uint64_t key : keys) sorted[starts[(key >> shift) & 1023]++] = key;
+    keys.swap(sorted);
+  }
+  sorted = std::vector<uint64_t>();
+  std::vector<int32_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = int32_t(keys[i] & 0xffffffffu);
+  return order;
+}
+
+// The ordered elements' boxes and a tree of boxes over them, stored level by
+// level: level 0 holds a box per leaf (kLeafSize consecutive elements), each
+// level above one per two boxes below, up to a single root.
+struct BoxTree {
+  std::vector<FloatBox> elementBoxes;  // in the order of the elements
+  std::vector<FloatBox> boxes;
+  std::vector<size_t> levelStart;  // of each level in boxes, and the end
+  size_t LevelSize(size_t level) const { return levelStart[level + 1] - levelStart[level]; }
+  size_t Levels() const { return levelStart.size() - 1; }
+  const FloatBox& At(size_t level, size_t index) const { return boxes[levelStart[level] + index]; }
+};
+
+BoxTree BuildTree(const MeshModel& model, const std::vector<int32_t>& order) {
+  BoxTree tree;
+  const size_t leaves = (order.size() + kLeafSize - 1) / kLeafSize;
+  size_t total = 0;
+  tree.levelStart.push_back(0);
+  for (size_t n = leaves;; n = (n + 1) / 2) {
+    total += n;
+    tree.levelStart.push_back(total);
+    if (n <= 1) break;
+  }
+  tree.elementBoxes.resize(order.size());
+  tree.boxes.resize(total);
+  RunParallel((leaves + kLeavesPerPiece - 1) / kLeavesPerPiece, [&](size_t piece) {
+    for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
+      const size_t begin = leaf * kLeafSize, end = std::min(order.size(), begin + kLeafSize);
+      for (size_t i = begin; i < end; ++i) tree.elementBoxes[i] = Outward(ElementBox(model, order[i]));
+      FloatBox box = tree.elementBoxes[begin];
+      for (size_t i = begin + 1; i < end; ++i) box.Take(tree.elementBoxes[i]);
+      tree.boxes[leaf] = box;
+    }
+  });
+  for (size_t level = 1; level < tree.Levels(); ++level) {
+    for (size_t i = 0; i < tree.LevelSize(level); ++i) {
+      FloatBox box = tree.At(level - 1, 2 * i);
+      if (2 * i + 1 < tree.LevelSize(level - 1)) box.Take(tree.At(level - 1, 2 * i + 1));
+      tree.boxes[tree.levelStart[level] + i] = box;
+    }
+  }
+  return tree;
+}
+
+// Candidate pairs handed out to the workers in small batches, so that they
+// rarely meet at the shared counter.
+class PairBudget {
+ public:
+  explicit PairBudget(int64_t limit) : m_limit(std::max<int64_t>(limit, 0)) {
+    m_batch = std::clamp<int64_t>(m_limit / 1024, 1, 4096);
+  }
+  // Takes one pair from the worker's allowance; false once the budget is spent.
+  bool Take(int64_t& allowance) {
+    if (allowance == 0) {
+      if (m_exhausted.load(std::memory_order_relaxed)) return false;
+      const int64_t before = m_used.fetch_add(m_batch, std::memory_order_relaxed);
+      allowance = std::clamp<int64_t>(m_limit - before, 0, m_batch);
+      if (allowance == 0) {
+        m_exhausted.store(true, std::memory_order_relaxed);
+        return false;
+      }
+    }
+    --allowance;
+    return true;
+  }
+  bool Exhausted() const { return m_exhausted.load(std::memory_order_relaxed); }
+
+ private:
+  int64_t m_limit, m_batch;
+  std::atomic<int64_t> m_used{0};
+  std::atomic<bool> m_exhausted{false};
+};
+
+bool ElementsCross(const MeshModel& model, int32_t a, uint8_t aUsable, int32_t b, uint8_t bUsable) {
+  for (int i = 0; i < 2; ++i) {
+    if (!(aUsable & (1 << i))) continue;
+    const SpaceTriangle p = DrawnTriangle(model, a, i);
+    for (int j = 0; j < 2; ++j) {
+      if ((bUsable & (1 << j)) && ketmo::TrianglesCross(p, DrawnTriangle(model, b, j))) return true;
+    }
+  }
+  return false;
+}
+
+// Tests the candidate pairs of one leaf: with the elements of every leaf from
+// it onward whose box meets its box. Marks the elements that cross.
+class LeafSearch {
+ public:
+  LeafSearch(const MeshModel& model, const std::vector<uint8_t>& usable, const std::vector<int32_t>& order,
+             const BoxTree& tree, PairBudget& budget, std::vector<uint8_t>& crossing)
+      : m_model(model), m_usable(usable), m_order(order), m_tree(tree), m_budget(budget), m_crossing(crossing) {}
+
+  // False when the budget ran out.
+  bool Search(size_t leaf) {
+    const FloatBox& box = m_tree.At(0, leaf);
+    struct Node {
+      size_t level, index;
+    };
+    Node stack[128];
+    int depth = 0;
+    stack[depth++] = {m_tree.Levels() - 1, 0};
+    while (depth > 0) {
+      const Node node = stack[--depth];
+      // Only leaves from this one onward: each pair of leaves is seen once.
+      if (((node.index + 1) << node.level) <= leaf || !m_tree.At(node.level, node.index).Meets(box)) continue;
+      if (node.level == 0) {
+        if (!TestLeaves(leaf, node.index)) return false;
+        continue;
+      }
+      const size_t first = 2 * node.index;
+      if (first + 1 < m_tree.LevelSize(node.level - 1)) stack[depth++] = {node.level - 1, first + 1};
+      stack[depth++] = {node.level - 1, first};
+    }
+    return true;
+  }
+
+ private:
+  bool TestLeaves(size_t leaf, size_t other) {
+    const size_t begin = leaf * kLeafSize, end = std::min(m_order.size(), begin + kLeafSize);
+    const size_t otherBegin = other * kLeafSize, otherEnd = std::min(m_order.size(), otherBegin + kLeafSize);
+    for (size_t i = begin; i < end; ++i) {
+      for (size_t j = other == leaf ? i + 1 : otherBegin; j < otherEnd; ++j) {
+        if (!m_budget.Take(m_allowance)) return false;
+        if (!m_tree.elementBoxes[i].Meets(m_tree.elementBoxes[j])) continue;
+        const int32_t a = m_order[i], b = m_order[j];
+        if (Marked(a) && Marked(b)) continue;  // nothing left to learn from this pair
+        if (ElementsCross(m_model, a, m_usable[size_t(a)], b, m_usable[size_t(b)])) {
+          Mark(a);
+          Mark(b);
+        }
+      }
+    }
+    return true;
+  }
+
+  bool Marked(int32_t e) const {
+    return std::atomic_ref<uint8_t>(m_crossing[size_t(e)]).load(std::memory_order_relaxed);
+  }
+  void Mark(int32_t e) { std::atomic_ref<uint8_t>(m_crossing[size_t(e)]).store(1, std::memory_order_relaxed); }
+
+  const MeshModel& m_model;
+  const std::vector<uint8_t>& m_usable;
+  const std::vector<int32_t>& m_order;
+  const BoxTree& m_tree;
+  PairBudget& m_budget;
+  std::vector<uint8_t>& m_crossing;
+  int64_t m_allowance = 0;
+};
+
+void Search(const MeshModel& model, const CrossingOptions& options, CrossingResult& result) {
+  const size_t count = size_t(std::max(model.elementCount, 0)), pieces = (count + kChunk - 1) / kChunk;
+  std::vector<uint8_t> usable(count);
+  RunParallel(pieces, [&](size_t piece) {
+    for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
+      usable[e] = UsableTriangles(model, int32_t(e));
+    }
+  });
+  const std::vector<int32_t> order = ElementsAlongCurve(model, usable);
+  if (order.empty()) return;
+  const BoxTree tree = BuildTree(model, order);
+  std::vector<uint8_t> crossing(count, 0);
+  PairBudget budget(options.pairBudget);
+  const size_t leaves = tree.LevelSize(0);
+  RunParallel((leaves + kLeavesPerPiece - 1) / kLeavesPerPiece, [&](size_t piece) {
+    LeafSearch search(model, usable, order, tree, budget, crossing);
+    for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
+      if (!search.Search(leaf)) return;
+    }
+  });
+  result.complete = !budget.Exhausted();
+  result.elements.reserve(size_t(std::count(crossing.begin(), crossing.end(), uint8_t(1))));
+  for (size_t e = 0; e < count; ++e) {
+    if (crossing[e]) result.elements.push_back(int32_t(e));
+  }
+  result.count = int64_t(result.elements.size());
+}
+
+}  // namespace
+
+int FindCrossingElements(const MeshModel& model, CrossingResult& result, const CrossingOptions& options) {
+  result = CrossingResult{};
+  try {
+    Search(model, options, result);
+  } catch (const std::bad_alloc&) {
+    result = CrossingResult{};
+    return ReportOutOfMemory();
+  }
+  return 0;
+}

@@ -1,0 +1,214 @@
+// The search for crossing elements on small meshes whose answers follow from
+// their construction, each given both with shared nodes and with three or
+// four nodes of its own per element as STL stores them.
+#include "mesh/crossing_elements.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_test_support.h"
+#include "support/check_meshes.h"
+#include "support/mesh_fixtures.h"
+
+namespace {
+
+using check_meshes_detail::Elements;
+using check_meshes_detail::Nodes;
+
+// A box of six quadrilaterals facing outward, in the unit cube's order of faces.
+MeshModel Cuboid(MeshNode lo, MeshNode hi) {
+  std::vector<MeshNode> corners;
+  for (int i = 0; i < 8; ++i) corners.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+  return MakeMesh(corners, check_meshes_detail::kCubeFaces);
+}
+
+// Each quadrilateral as its two drawn triangles, in place.
+MeshModel Triangulated(MeshModel model) {
+  std::vector<std::vector<int32_t>> triangles;
+  for (const auto& element : Elements(model)) {
+    triangles.push_back({element[0], element[1], element[2]});
+    if (element.size() == 4) triangles.push_back({element[0], element[2], element[3]});
+  }
+  MeshModel result = MakeMesh(Nodes(model), triangles);
+  FreeMesh(model);
+  return result;
+}
+
+// b's elements after a's; both are freed.
+MeshModel Joined(MeshModel a, MeshModel b) {
+  auto nodes = Nodes(a);
+  auto elements = Elements(a);
+  const int32_t offset = int32_t(nodes.size());
+  for (const MeshNode& node : Nodes(b)) nodes.push_back(node);
+  for (auto element : Elements(b)) {
+    for (int32_t& corner : element) corner += offset;
+    elements.push_back(element);
+  }
+  FreeMesh(a);
+  FreeMesh(b);
+  return MakeMesh(nodes, elements);
+}
+
+// A box reaching through the face x = 1 of the unit cube: the face and the
+// box's four sides around x cross, its ends do not.
+MeshModel CubePiercedByABox() { return Joined(QuadrilateralCube(), Cuboid({0.75, 0.3, 0.2}, {1.25, 0.6, 0.5})); }
+
+// A strip of three quadrilaterals along x: flat from x = 0 to 2, up and back
+// to x = 1, then straight down through the flat part.
+MeshModel StripFoldedThroughItself() {
+  return MakeMesh({{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {1, 0, 1}, {1, 1, 1}, {1, 0, -1}, {1, 1, -1}},
+                  {{0, 2, 3, 1}, {2, 4, 5, 3}, {4, 6, 7, 5}});
+}
+
+// The same strip with its second quadrilateral folded flat back onto the first.
+MeshModel StripFoldedFlat() {
+  return MakeMesh({{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 2, 3, 1}, {2, 4, 5, 3}});
+}
+
+MeshModel CubesFaceToFace() { return Joined(QuadrilateralCube(), Cuboid({1, 0, 0}, {2, 1, 1})); }
+
+// Triangles in the plane z = 0 with nodes of their own.
+MeshModel OverlappingTriangles() {
+  return MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0}, {3, 1, 0}, {1, 3, 0}}, {{0, 1, 2}, {3, 4, 5}});
+}
+
+// A corner of the second triangle on the side of the first, not at its corners.
+MeshModel CornerOnASide() {
+  return MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 0, 0}, {1, -1, 1}, {1, -1, -1}}, {{0, 1, 2}, {3, 4, 5}});
+}
+
+// A corner of a standing triangle touching the inside of a flat one.
+MeshModel CornerInsideAnother() {
+  return MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0.5, 0.5, 0}, {0.5, 0, 1}, {0, 0.5, 1}}, {{0, 1, 2}, {3, 4, 5}});
+}
+
+// A tetrahedron with its apex moved: every two faces share a side, so moving
+// the apex through the base only turns it inside out; moving it into the
+// base's plane lays all faces onto the base.
+MeshModel Tetrahedron(MeshNode apex) {
+  return MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, apex}, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
+}
+
+// The unit square as one quadrilateral and a triangle standing through its
+// second drawn triangle (c0 c2 c3) only.
+MeshModel TrianglePiercingAQuadsSecondHalf() {
+  return MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.2, 0.7, -1}, {0.2, 0.9, -1}, {0.2, 0.8, 1}},
+                  {{0, 1, 2, 3}, {4, 5, 6}});
+}
+
+// A flat quadrilateral whose two drawn triangles overlap (c3 on c1's side of
+// the diagonal): one element never crosses itself.
+MeshModel QuadFoldedOntoItself() { return MakeMesh({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 0.2, 0}}, {{0, 1, 2, 3}}); }
+
+// Overlapping triangles beside one with a coordinate that is not a number and
+// one without area, both lying across them.
+MeshModel WithUnusableElements() {
+  const double nan = std::nan("");
+  return MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0}, {3, 1, 0}, {1, 3, 0}, {0.5, 0.5, -1}, {0.5, 0.5, 1},
+                   {nan, 0.5, 0}, {-1, 0.5, 0}, {3, 0.5, 0}, {1, 0.5, 0}},
+                  {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 11}});
+}
+
+struct Case {
+  std::string name;
+  MeshModel (*make)();
+  std::vector<int32_t> crossing;
+};
+
+const Case kCases[] = {
+    {"cube pierced by a box", CubePiercedByABox, {2, 6, 7, 9, 11}},
+    {"cube pierced by a box, triangles", [] { return Triangulated(CubePiercedByABox()); },
+     {4, 5, 12, 13, 14, 15, 18, 19, 22, 23}},
+    {"strip folded through itself", StripFoldedThroughItself, {0, 2}},
+    {"strip folded flat onto itself", StripFoldedFlat, {0, 1}},
+    {"cubes sharing an edge", CubesSharingAnEdge, {}},
+    {"cubes sharing an edge, triangles", [] { return Triangulated(CubesSharingAnEdge()); }, {}},
+    // Faces lying on each other overlap: they cross, while the faces that
+    // meet the other cube's faces only along the common square's sides do not.
+    {"cubes face to face", CubesFaceToFace, {2, 10}},
+    {"cubes face to face, triangles", [] { return Triangulated(CubesFaceToFace()); }, {4, 5, 20, 21}},
+    {"coplanar overlapping triangles", OverlappingTriangles, {0, 1}},
+    {"corner on another's side", CornerOnASide, {0, 1}},
+    {"corner inside another", CornerInsideAnother, {0, 1}},
+    {"sphere", [] { return Sphere(1, 24, 12, {0.5, 0.25, 0}); }, {}},
+    {"tetrahedron with its apex through the base", [] { return Tetrahedron({0.2, 0.2, -1}); }, {}},
+    {"tetrahedron with its apex in the base", [] { return Tetrahedron({0.2, 0.2, 0}); }, {0, 1, 2, 3}},
+    {"triangle through a quadrilateral's second half", TrianglePiercingAQuadsSecondHalf, {0, 1}},
+    {"quadrilateral folded onto itself", QuadFoldedOntoItself, {}},
+    {"unusable elements", WithUnusableElements, {0, 1}},
+};
+
+CrossingResult Find(const MeshModel& model, const CrossingOptions& options = {}) {
+  CrossingResult result;
+  EXPECT_EQ(FindCrossingElements(model, result, options), 0);
+  return result;
+}
+
+TEST(CrossingElements, FindsWhatIsKnownOfEachMesh) {
+  for (const Case& c : kCases) {
+    ScopedModel shared{c.make()};
+    ScopedModel soup{Soup(c.make())};
+    for (const MeshModel* model : {&shared.model, &soup.model}) {
+      const std::string name = c.name + (model == &soup.model ? " (nodes per element)" : "");
+      const std::string before = ObjText(*model);
+      const CrossingResult result = Find(*model);
+      EXPECT_EQ(result.elements, c.crossing) << name;
+      EXPECT_EQ(result.count, int64_t(c.crossing.size())) << name;
+      EXPECT_TRUE(result.complete) << name;
+      EXPECT_EQ(ObjText(*model), before) << name;
+    }
+  }
+}
+
+// Triangles turned about the origin in one plane: every two overlap.
+MeshModel Pinwheel(int count) {
+  std::vector<MeshNode> nodes;
+  std::vector<std::vector<int32_t>> triangles;
+  for (int k = 0; k < count; ++k) {
+    const double turn = 2 * M_PI * k / count;
+    const int32_t at = int32_t(nodes.size());
+    for (const double offset : {0.0, 2.5, 4.0}) {
+      nodes.push_back({std::cos(turn + offset), std::sin(turn + offset), 0});
+    }
+    triangles.push_back({at, at + 1, at + 2});
+  }
+  return MakeMesh(nodes, triangles);
+}
+
+TEST(CrossingElements, StopsIncompleteWhenTheBudgetIsSpent) {
+  ScopedModel wheel{Pinwheel(40)};
+  const CrossingResult whole = Find(wheel.model);
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(whole.count, 40);
+
+  CrossingOptions options;
+  options.pairBudget = 10;
+  const CrossingResult part = Find(wheel.model, options);
+  EXPECT_FALSE(part.complete);
+  EXPECT_GT(part.count, 0);
+  EXPECT_LE(part.count, 2 * options.pairBudget);
+  EXPECT_EQ(part.count, int64_t(part.elements.size()));
+  EXPECT_TRUE(std::is_sorted(part.elements.begin(), part.elements.end()));
+}
+
+TEST(CrossingElements, MeshesWithNothingUsableHaveNoCrossings) {
+  const double nan = std::nan(""), inf = INFINITY;
+  ScopedModel empty{MakeMesh({}, {})};
+  ScopedModel notNumbers{
+      MakeMesh({{nan, nan, nan}, {nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}}, {{0, 1, 2}, {1, 2, 3}, {0, 1, 2, 3}})};
+  // Corners on one line, and two nodes at one place.
+  ScopedModel flat{
+      MakeMesh({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 0}}, {{0, 1, 2}, {2, 1, 0}, {0, 3, 1}, {0, 1, 2, 3}})};
+  for (const MeshModel* model : {&empty.model, &notNumbers.model, &flat.model}) {
+    const CrossingResult result = Find(*model);
+    EXPECT_EQ(result.count, 0);
+    EXPECT_TRUE(result.elements.empty());
+    EXPECT_TRUE(result.complete);
+  }
+}
+
+}  // namespace
