@@ -16,8 +16,9 @@
 // - a corner lying inside another element or on its side without being one of
 //   its corners does cross it (the touch is not at a shared position);
 // - coplanar elements that overlap cross, among them two elements sharing a
-//   side and folded onto each other, two elements at the same places, and the
-//   faces of two cubes placed face to face whose corners are shared;
+//   side and folded onto each other, and the faces of two cubes placed face to
+//   face whose drawn triangles differ; two triangles at the same three places
+//   are a duplicate, which the check counts as such, not as a crossing;
 // - elements without area and elements with a coordinate that is not finite
 //   (or a corner that is no node) are left out: they never cross.
 // Every decision uses exact predicates, so rounding never turns a touch into a

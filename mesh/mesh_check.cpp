@@ -5,7 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <utility>
 
+#include "mesh/crossing_elements.h"
 #include "mesh/exact_predicates.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/parallel_chunks.h"
@@ -448,7 +450,7 @@ void FollowTheFirstOfEachSet(const MeshModel& model, const MeshTopology& topolog
 
 }  // namespace
 
-int CheckMesh(const MeshModel& model, MeshCheckResult& result) {
+int CheckMesh(const MeshModel& model, MeshCheckResult& result, const MeshCheckOptions& options) {
   result = MeshCheckResult{};
   result.nodes = model.nodeCount;
   result.elements = model.elementCount;
@@ -460,6 +462,18 @@ int CheckMesh(const MeshModel& model, MeshCheckResult& result) {
   } catch (const std::bad_alloc&) {
     result = MeshCheckResult{};
     return ReportOutOfMemory();
+  }
+  if (options.crossingElements) {
+    CrossingOptions crossingOptions;
+    crossingOptions.pairBudget = options.crossingPairBudget;
+    CrossingResult crossing;
+    if (FindCrossingElements(model, crossing, crossingOptions) != 0) {
+      result = MeshCheckResult{};
+      return 1;
+    }
+    result.crossingElements = crossing.count;
+    result.crossingComplete = crossing.complete;
+    result.crossing = std::move(crossing.elements);
   }
   result.openEdges = int64_t(result.openSides.size());
   result.nonManifoldEdges = int64_t(result.nonManifoldSides.size());

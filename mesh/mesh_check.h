@@ -17,6 +17,8 @@
 //   other way).
 // - Degenerate element: two corners at one position, or no area. Duplicate
 //   element: the same positions (as a multiset) as an earlier element.
+// - Crossing elements: elements that meet another anywhere other than at the
+//   corners and sides they share (mesh/crossing_elements.h), found when asked.
 // - Shells: groups of elements joined through edges.
 // - Area: the drawn triangles' (a quadrilateral as c0 c1 c2 plus c0 c2 c3).
 //   Volume: the signed volume they enclose, meaningful when the mesh is closed.
@@ -44,6 +46,10 @@ struct MeshCheckResult {
   double volume = 0;  // read it only when `closed`
   // No open, non-manifold or inconsistent edge.
   bool closed = false;
+  // Crossing elements: when the search was stopped by its budget, at least so
+  // many (`crossingComplete` false). None when the search was not asked for.
+  int64_t crossingElements = 0;
+  bool crossingComplete = true;
 
   // Where the defects lie: for each defective edge the first side on it (in
   // element order), and the defective elements in ascending order.
@@ -52,15 +58,26 @@ struct MeshCheckResult {
   std::vector<MeshSide> inconsistentSides;
   std::vector<int32_t> degenerate;
   std::vector<int32_t> duplicates;
+  std::vector<int32_t> crossing;
 
-  // Closed and consistent, with no degenerate or duplicate element; a mesh
-  // without elements is nothing to print or show, so never sound.
-  bool Sound() const { return elements > 0 && closed && degenerateElements == 0 && duplicateElements == 0; }
+  // Closed and consistent, with no degenerate, duplicate or crossing element;
+  // a mesh without elements is nothing to print or show, so never sound.
+  bool Sound() const {
+    return elements > 0 && closed && degenerateElements == 0 && duplicateElements == 0 && crossingElements == 0;
+  }
+};
+
+struct MeshCheckOptions {
+  // The search for crossing elements takes longer than the rest of the
+  // check together; a clean-up, which needs only the degenerate and
+  // duplicate elements, goes without it.
+  bool crossingElements = true;
+  int64_t crossingPairBudget = 200000000;  // candidate pairs tested at most
 };
 
 // Checks the model (its bounds need not be set). 0 on success; 1 when memory
 // ran out, after raising the out-of-memory message.
-int CheckMesh(const MeshModel& model, MeshCheckResult& result);
+int CheckMesh(const MeshModel& model, MeshCheckResult& result, const MeshCheckOptions& options = {});
 
 // The elements whose corners to reverse (FlipCorners) so that every shell
 // is consistently oriented, in ascending order: a walk from each shell's first

@@ -130,7 +130,9 @@ bool TrianglesCross(const SpaceTriangle& p, const SpaceTriangle& q) {
       }
     }
   }
-  if (shared == 3) return true;  // the same triangle twice: they overlap everywhere
+  // The same triangle twice is a duplicate, which the check counts as such
+  // and the clean-up removes: it is not counted again as a crossing.
+  if (shared == 3) return false;
   // The triangles can only meet where each reaches the other's plane.
   if (ApartFromPlane(p, q, qShared) || ApartFromPlane(q, p, pShared)) return false;
   int pFree = 0, qFree = 0;  // a corner that is not shared (the first one)

@@ -16,9 +16,9 @@ bool IsDegenerate(const SpaceTriangle& t);
 // Two triangles with area cross when their closed point sets meet anywhere
 // other than at shared corners and along a shared side; corners are shared
 // when their coordinates are exactly equal. So neighbours that only touch
-// along a side or at a corner do not cross, two coplanar triangles on the
-// same side of a shared side do (they overlap), and so do two triangles at
-// the same three places.
+// along a side or at a corner do not cross, and two coplanar triangles on the
+// same side of a shared side do (they overlap). Two triangles at the same
+// three places are a duplicate, not a crossing.
 bool TrianglesCross(const SpaceTriangle& p, const SpaceTriangle& q);
 
 }  // namespace ketmo

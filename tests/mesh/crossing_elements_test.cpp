@@ -127,10 +127,11 @@ const Case kCases[] = {
     {"strip folded flat onto itself", StripFoldedFlat, {0, 1}},
     {"cubes sharing an edge", CubesSharingAnEdge, {}},
     {"cubes sharing an edge, triangles", [] { return Triangulated(CubesSharingAnEdge()); }, {}},
-    // Faces lying on each other overlap: they cross, while the faces that
-    // meet the other cube's faces only along the common square's sides do not.
-    {"cubes face to face", CubesFaceToFace, {2, 10}},
-    {"cubes face to face, triangles", [] { return Triangulated(CubesFaceToFace()); }, {4, 5, 20, 21}},
+    // The faces lying on each other are drawn as the same triangles: a
+    // duplicate, which the check counts as such, not as a crossing; the faces
+    // that meet the other cube's only along the common square's sides do not cross.
+    {"cubes face to face", CubesFaceToFace, {}},
+    {"cubes face to face, triangles", [] { return Triangulated(CubesFaceToFace()); }, {}},
     {"coplanar overlapping triangles", OverlappingTriangles, {0, 1}},
     {"corner on another's side", CornerOnASide, {0, 1}},
     {"corner inside another", CornerInsideAnother, {0, 1}},
