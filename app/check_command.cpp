@@ -28,8 +28,10 @@ void PrintCheckText(const std::string& path, const MeshModel& model, const MeshC
   std::printf("positions: %lld\nedges: %lld\n", (long long)r.positions, (long long)r.edges);
   std::printf("open edges: %lld\nnon-manifold edges: %lld\ninconsistent edges: %lld\n", (long long)r.openEdges,
               (long long)r.nonManifoldEdges, (long long)r.inconsistentEdges);
-  std::printf("degenerate elements: %lld\nduplicate elements: %lld\nshells: %lld\n", (long long)r.degenerateElements,
-              (long long)r.duplicateElements, (long long)r.shells);
+  std::printf("degenerate elements: %lld\nduplicate elements: %lld\n", (long long)r.degenerateElements,
+              (long long)r.duplicateElements);
+  std::printf("crossing elements: %s%lld\n", r.crossingComplete ? "" : "at least ", (long long)r.crossingElements);
+  std::printf("shells: %lld\n", (long long)r.shells);
   std::printf("bounds: %.9g %.9g %.9g to %.9g %.9g %.9g\n", model.minX, model.minY, model.minZ, model.maxX, model.maxY,
               model.maxZ);
   std::printf("area: %.9g\n", r.area);
@@ -57,6 +59,8 @@ QJsonObject CheckJson(const std::string& path, const MeshModel& model, const Mes
   object["inconsistent_edges"] = qint64(r.inconsistentEdges);
   object["degenerate_elements"] = qint64(r.degenerateElements);
   object["duplicate_elements"] = qint64(r.duplicateElements);
+  object["crossing_elements"] = qint64(r.crossingElements);
+  object["crossing_elements_complete"] = r.crossingComplete;
   object["shells"] = qint64(r.shells);
   object["bounds"] = QJsonObject{{"min", QJsonArray{model.minX, model.minY, model.minZ}},
                                  {"max", QJsonArray{model.maxX, model.maxY, model.maxZ}}};
@@ -77,7 +81,8 @@ std::string DefectNames(const MeshCheckResult& r) {
                  {"non-manifold edges", r.nonManifoldEdges},
                  {"inconsistent edges", r.inconsistentEdges},
                  {"degenerate elements", r.degenerateElements},
-                 {"duplicate elements", r.duplicateElements}};
+                 {"duplicate elements", r.duplicateElements},
+                 {"crossing elements", r.crossingElements}};
   for (const auto& defect : defects) {
     if (defect.count == 0) continue;
     names += (names.empty() ? "" : ", ") + std::string(defect.name) + " " + std::to_string(defect.count);

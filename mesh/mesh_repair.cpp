@@ -26,7 +26,9 @@ void RemoveListed(MeshModel& model, const std::vector<int32_t>& listed) {
 
 int CleanUp(MeshModel& model, MeshRepairReport& report) {
   MeshCheckResult check;
-  if (CheckMesh(model, check) != 0) return 1;
+  MeshCheckOptions options;
+  options.crossingElements = false;
+  if (CheckMesh(model, check, options) != 0) return 1;
   const std::vector<int32_t> removed = DegenerateAndDuplicateElements(check);
   // An element both degenerate and a duplicate counts as degenerate.
   report.degenerateRemoved = int64_t(check.degenerate.size());

@@ -28,9 +28,12 @@ inline constexpr const char kDeleteQuestion[] = "削除しますか？";
 inline constexpr const char kTooManyPicked[] = "選択点が多すぎます";
 
 // The mesh check. The message pane's summary while the check is shown, with
-// the counts of open, non-manifold and inconsistent edges, degenerate and
-// duplicate elements; the text when all five are zero.
-inline constexpr const char kCheckSummaryFormat[] = "開いた辺 %lld  非多様体辺 %lld  向き不整合 %lld  縮退 %lld  重複 %lld";
+// the counts of open, non-manifold and inconsistent edges, degenerate,
+// duplicate and crossing elements (the last followed by the mark when it is a
+// least count: the search stopped); the text when all six are zero.
+inline constexpr const char kCheckSummaryFormat[] =
+    "開いた辺 %lld  非多様体辺 %lld  向き不整合 %lld  縮退 %lld  重複 %lld  交差 %lld%s";
+inline constexpr const char kAtLeastMark[] = " 以上";
 inline constexpr const char kCheckSound[] = "問題なし";
 // After the clean-up: the degenerate and the duplicate elements removed.
 inline constexpr const char kRemovedFormat[] = "縮退要素 %d 個と重複要素 %d 個を削除しました";

@@ -17,8 +17,12 @@
 
 namespace {
 
-// Palette entries of the open, non-manifold and inconsistent edges.
+// Palette entries of the open, non-manifold and inconsistent edges: red,
+// purple and yellow.
 constexpr int32_t kCheckColors[3] = {1, 2, 3};
+// The crossing elements' edges in orange, a colour of their own: none of the
+// palette's, whose light blue is the wireframe's default.
+constexpr PaletteColor kCrossingColor = {1.0f, 0.5f, 0.0f};
 constexpr float kCheckLineWidth = 2.0f;
 
 // The endpoints of each side's edge, normalised as the faces' positions are
@@ -38,6 +42,15 @@ void LayOut(const MeshModel& model, const ketmo::Normalization& n, const std::ve
       *point++ = float(n.scale * node.z + n.offset[2]);
     }
   }
+}
+
+// Every side of each of the elements.
+std::vector<MeshSide> SidesOf(const MeshModel& model, const std::vector<int32_t>& elements) {
+  std::vector<MeshSide> sides;
+  for (const int32_t e : elements) {
+    for (int32_t corner = 0; corner < model.elements[e].cornerCount; ++corner) sides.push_back({e, corner});
+  }
+  return sides;
 }
 
 }  // namespace
@@ -66,8 +79,10 @@ bool CKetmoView::RunMeshCheck() {
       LayOut(m_model, n, result.openSides, m_checkLines[0]);
       LayOut(m_model, n, result.nonManifoldSides, m_checkLines[1]);
       LayOut(m_model, n, result.inconsistentSides, m_checkLines[2]);
-      m_checkCounts = {result.openEdges, result.nonManifoldEdges, result.inconsistentEdges, result.degenerateElements,
-                       result.duplicateElements};
+      LayOut(m_model, n, SidesOf(m_model, result.crossing), m_checkLines[3]);
+      m_checkCounts = {result.openEdges,          result.nonManifoldEdges,  result.inconsistentEdges,
+                       result.degenerateElements, result.duplicateElements, result.crossingElements,
+                       result.crossingComplete};
     } catch (const std::bad_alloc&) {
       ReportOutOfMemory();
       checked = false;
@@ -88,13 +103,14 @@ void CKetmoView::FollowMeshChange() {
 std::string CKetmoView::CheckSummary() const {
   const CheckCounts& c = m_checkCounts;
   if (c.openEdges == 0 && c.nonManifoldEdges == 0 && c.inconsistentEdges == 0 && c.degenerate == 0 &&
-      c.duplicates == 0) {
+      c.duplicates == 0 && c.crossing == 0) {
     return ketmo::text::kCheckSound;
   }
   char text[256];
   std::snprintf(text, sizeof text, ketmo::text::kCheckSummaryFormat, static_cast<long long>(c.openEdges),
                 static_cast<long long>(c.nonManifoldEdges), static_cast<long long>(c.inconsistentEdges),
-                static_cast<long long>(c.degenerate), static_cast<long long>(c.duplicates));
+                static_cast<long long>(c.degenerate), static_cast<long long>(c.duplicates),
+                static_cast<long long>(c.crossing), c.crossingComplete ? "" : ketmo::text::kAtLeastMark);
   return text;
 }
 
@@ -116,10 +132,10 @@ void CKetmoView::DrawCheckOverlay() {
   glLineWidth(kCheckLineWidth);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glEnableClientState(GL_VERTEX_ARRAY);
-  for (int kind = 0; kind < 3; ++kind) {
+  for (int kind = 0; kind < 4; ++kind) {
     const std::vector<float>& lines = m_checkLines[kind];
     if (lines.empty()) continue;
-    const PaletteColor& color = kPalette[kCheckColors[kind]];
+    const PaletteColor& color = kind < 3 ? kPalette[kCheckColors[kind]] : kCrossingColor;
     glColor3f(color.red, color.green, color.blue);
     glVertexPointer(3, GL_FLOAT, 0, lines.data());
     glDrawArrays(GL_LINES, 0, GLsizei(lines.size() / 3));

@@ -265,19 +265,22 @@ class CKetmoView : public QOpenGLWidget {
   EditHistory m_history;
 
   // The last check's counts: open, non-manifold and inconsistent edges,
-  // degenerate and duplicate elements.
+  // degenerate, duplicate and crossing elements (at least so many crossing
+  // when the search was stopped).
   struct CheckCounts {
     int64_t openEdges = 0;
     int64_t nonManifoldEdges = 0;
     int64_t inconsistentEdges = 0;
     int64_t degenerate = 0;
     int64_t duplicates = 0;
+    int64_t crossing = 0;
+    bool crossingComplete = true;
   };
   bool m_showCheck = false;
   CheckCounts m_checkCounts;
   // The defects' edges as line endpoints at their normalised places (three
   // floats a point, two points an edge), built once per check and drawn from
   // client memory in whichever context draws the scene: open, non-manifold,
-  // inconsistent.
-  std::vector<float> m_checkLines[3];
+  // inconsistent, then every side of each crossing element.
+  std::vector<float> m_checkLines[4];
 };

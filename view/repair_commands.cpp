@@ -25,7 +25,9 @@ void CKetmoView::OnOrientElements() {
 void CKetmoView::OnRemoveDegenerate() {
   if (m_model.elementCount <= 0) return;
   MeshCheckResult result;
-  if (CheckMesh(m_model, result) != 0) return;
+  MeshCheckOptions options;
+  options.crossingElements = false;  // the clean-up needs only the degenerate and duplicate elements
+  if (CheckMesh(m_model, result, options) != 0) return;
   EditHistory::Step step = EditHistory::Step::One(EditHistory::Step::DeleteMany, 0, {});
   try {
     step.indices = DegenerateAndDuplicateElements(result);

@@ -31,7 +31,7 @@ MeshModel SheetWithEveryDefect() {
   return MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {5, 0, 0}, {5, 0, 0}, {6, 1, 0}},
                   {{0, 1, 4, 3}, {4, 5, 2, 1}, {0, 1, 4, 3}, {6, 7, 8}});
 }
-constexpr char kEveryDefect[] = "開いた辺 3  非多様体辺 1  向き不整合 3  縮退 1  重複 1";
+constexpr char kEveryDefect[] = "開いた辺 3  非多様体辺 1  向き不整合 3  縮退 1  重複 1  交差 0";
 
 }  // namespace
 
@@ -131,7 +131,7 @@ TEST_F(MeshCheckTest, EachWorkAreaKeepsItsOwnCheckMarkAndSummary) {
 TEST_F(MeshCheckTest, ThePromptOfAButtonTakesThePlaceOfTheSummaryForAWhile) {
   StartWith(FrontSquare());
   Frame()->RunCommand(ID_VIEW_MESH_CHECK);
-  const std::string open = "開いた辺 4  非多様体辺 0  向き不整合 0  縮退 0  重複 0";
+  const std::string open = "開いた辺 4  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 0";
   EXPECT_EQ(Shown(), open);
   QWidget* button = Frame()->ToolBar()->widgetForAction(Frame()->Action(ID_FILE_OPEN));
   QTest::mouseMove(button, button->rect().center());
@@ -144,8 +144,8 @@ TEST_F(MeshCheckTest, TheSummaryFollowsEveryChangeOfTheMeshAtOnce) {
   CKetmoView* view = StartWith(QuadrilateralCube());
   Frame()->RunCommand(ID_VIEW_MESH_CHECK);
   EXPECT_EQ(Shown(), kSound);
-  const std::string turned = "開いた辺 0  非多様体辺 0  向き不整合 4  縮退 0  重複 0";
-  const std::string holed = "開いた辺 4  非多様体辺 0  向き不整合 0  縮退 0  重複 0";
+  const std::string turned = "開いた辺 0  非多様体辺 0  向き不整合 4  縮退 0  重複 0  交差 0";
+  const std::string holed = "開いた辺 4  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 0";
 
   // A flip of the front face, its undo and redo.
   view->m_editMode = EditFlip;

@@ -326,30 +326,56 @@ TEST_F(CommandLineTest, RendersAtTheGivenSizeInColoursAndFormatsAsAsked) {
   }
 }
 
+// The unit cube of quadrilaterals and a copy moved by half its size on every axis.
+MeshModel TwoCubesPushedTogether() {
+  MeshModel first = QuadrilateralCube();
+  std::vector<MeshNode> nodes(first.nodes, first.nodes + first.nodeCount);
+  std::vector<std::vector<int32_t>> elements;
+  for (int32_t e = 0; e < first.elementCount; ++e) {
+    elements.emplace_back(first.elements[e].indices, first.elements[e].indices + 4);
+  }
+  for (int32_t e = 0; e < first.elementCount; ++e) {
+    std::vector<int32_t> moved(first.elements[e].indices, first.elements[e].indices + 4);
+    for (int32_t& corner : moved) corner += first.nodeCount;
+    elements.push_back(moved);
+  }
+  for (int32_t n = 0; n < first.nodeCount; ++n) {
+    const MeshNode& p = first.nodes[n];
+    nodes.push_back({p.x + 0.5, p.y + 0.5, p.z + 0.5});
+  }
+  FreeMesh(first);
+  return MakeMesh(nodes, elements);
+}
+
 TEST_F(CommandLineTest, CheckPrintsWhatItFoundAsTextOrJsonAndItsStatusSaysWhetherTheMeshIsSound) {
   const struct {
     const char* name;
     MeshModel (*make)();
     int status;
-    // positions, edges, open, non-manifold, inconsistent, degenerate, duplicate, shells
-    int64_t counts[8];
+    // positions, edges, open, non-manifold, inconsistent, degenerate, duplicate, shells, crossing
+    int64_t counts[9];
     const char* volume;  // as printed
   } cases[] = {
-      {"cube.wrl", [] { return QuadrilateralCube(); }, 0, {8, 12, 0, 0, 0, 0, 0, 1}, "1"},
+      {"cube.wrl", [] { return QuadrilateralCube(); }, 0, {8, 12, 0, 0, 0, 0, 0, 1, 0}, "1"},
       // Near the origin: ASCII STL keeps seven digits, which would merge a far sphere's corners.
-      {"sphere.stl", [] { return Sphere(1.0, 32, 16, {1, 2, 3}); }, 0, {482, 1440, 0, 0, 0, 0, 0, 1},
+      {"sphere.stl", [] { return Sphere(1.0, 32, 16, {1, 2, 3}); }, 0, {482, 1440, 0, 0, 0, 0, 0, 1, 0},
        nullptr},
-      {"open.stl", [] { return WithoutElement(TriangleCube(), 5); }, 4, {8, 18, 3, 0, 0, 0, 0, 1}, "not closed"},
-      {"flipped.stl", [] { return FlippedElements(TriangleCube(), {5}); }, 4, {8, 18, 0, 0, 3, 0, 0, 1}, "not closed"},
-      {"twice.stl", [] { return WithDuplicate(TriangleCube(), 5); }, 4, {8, 18, 0, 3, 0, 0, 1, 1}, "not closed"},
-      {"flat.wrl", [] { return WithZeroAreaFacet(TriangleCube()); }, 4, {11, 21, 3, 0, 0, 1, 0, 2}, "not closed"},
-      {"collapsed.wrl", [] { return WithCollapsedFacet(QuadrilateralCube()); }, 4, {10, 13, 0, 0, 0, 1, 0, 2}, "1"},
-      {"moebius.wrl", [] { return MoebiusBand(); }, 4, {12, 18, 12, 0, 1, 0, 0, 1}, "not closed"},
+      {"open.stl", [] { return WithoutElement(TriangleCube(), 5); }, 4, {8, 18, 3, 0, 0, 0, 0, 1, 0}, "not closed"},
+      {"flipped.stl", [] { return FlippedElements(TriangleCube(), {5}); }, 4, {8, 18, 0, 0, 3, 0, 0, 1, 0}, "not closed"},
+      {"twice.stl", [] { return WithDuplicate(TriangleCube(), 5); }, 4, {8, 18, 0, 3, 0, 0, 1, 1, 0}, "not closed"},
+      {"flat.wrl", [] { return WithZeroAreaFacet(TriangleCube()); }, 4, {11, 21, 3, 0, 0, 1, 0, 2, 0}, "not closed"},
+      {"collapsed.wrl", [] { return WithCollapsedFacet(QuadrilateralCube()); }, 4, {10, 13, 0, 0, 0, 1, 0, 2, 0}, "1"},
+      {"moebius.wrl", [] { return MoebiusBand(); }, 4, {12, 18, 12, 0, 1, 0, 0, 1, 0}, "not closed"},
+      // A unit cube and one pushed half way into it: the three faces of each
+      // that lie inside the other cross the other's.
+      {"crossed.wrl", [] { return TwoCubesPushedTogether(); }, 4, {16, 24, 0, 0, 0, 0, 0, 2, 6}, "2"},
   };
-  const char* const labels[] = {"positions", "edges", "open edges", "non-manifold edges", "inconsistent edges",
-                                "degenerate elements", "duplicate elements", "shells"};
-  const char* const keys[] = {"positions", "edges", "open_edges", "non_manifold_edges", "inconsistent_edges",
-                              "degenerate_elements", "duplicate_elements", "shells"};
+  const char* const labels[] = {"positions",           "edges",              "open edges", "non-manifold edges",
+                                "inconsistent edges",  "degenerate elements", "duplicate elements", "shells",
+                                "crossing elements"};
+  const char* const keys[] = {"positions",           "edges",              "open_edges", "non_manifold_edges",
+                              "inconsistent_edges",  "degenerate_elements", "duplicate_elements", "shells",
+                              "crossing_elements"};
   for (const auto& c : cases) {
     MeshModel model = c.make();
     const std::string path = folder.File(c.name);
@@ -359,7 +385,7 @@ TEST_F(CommandLineTest, CheckPrintsWhatItFoundAsTextOrJsonAndItsStatusSaysWhethe
     const Outcome text = Ketmo({"--check", path});
     EXPECT_EQ(text.status, c.status) << c.name << text.err;
     EXPECT_TRUE(text.err.empty()) << text.err;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
       const std::string line = std::string(labels[i]) + ": " + std::to_string(c.counts[i]) + "\n";
       EXPECT_NE(text.out.find(line), std::string::npos) << c.name << " wants " << line << text.out;
     }
@@ -374,7 +400,8 @@ TEST_F(CommandLineTest, CheckPrintsWhatItFoundAsTextOrJsonAndItsStatusSaysWhethe
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
     EXPECT_EQ(object["file"].toString().toStdString(), path);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(object[keys[i]].toInteger(-1), c.counts[i]) << c.name << " " << keys[i];
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(object[keys[i]].toInteger(-1), c.counts[i]) << c.name << " " << keys[i];
+    EXPECT_TRUE(object["crossing_elements_complete"].toBool()) << c.name;
     EXPECT_EQ(object["sound"].toBool(), c.status == 0) << c.name;
     EXPECT_EQ(object["closed"].toBool(), object["volume"].isDouble()) << c.name;
     EXPECT_EQ(object["bounds"]["min"].toArray().size(), 3);

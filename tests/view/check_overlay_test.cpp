@@ -103,7 +103,7 @@ TEST_F(ViewTest, TheMarksFollowAFlipAndItsUndoAtOnce) {
   const uint32_t front = 1;
   view->ConfirmPicked(1, &front);
   EXPECT_TRUE(Near(Frame(*view), 125, 200, 1, IsYellow));
-  EXPECT_EQ(view->CheckSummary(), "開いた辺 0  非多様体辺 0  向き不整合 4  縮退 0  重複 0");
+  EXPECT_EQ(view->CheckSummary(), "開いた辺 0  非多様体辺 0  向き不整合 4  縮退 0  重複 0  交差 0");
   ASSERT_TRUE(view->UndoEdit());
   EXPECT_FALSE(Near(Frame(*view), 125, 200, 2, IsDefectColour));
   EXPECT_EQ(view->CheckSummary(), "問題なし");
