@@ -46,7 +46,7 @@ TEST_F(AppTest, StartsWithOneMaximisedEmptyWorkArea) {
   EXPECT_EQ(frame->MenuShown(), 129);
   EXPECT_EQ(MenuContents(frame), (std::vector<std::string>{
                                      "ﾌｧｲﾙ(&F): 作業ｴﾘｱ作成(&N)|開く(&O)|閉じる(&C)|ﾃﾞｰﾀの保存(&S)|画像の保存(&I)|-|終了(&X)",
-                                     "編集(&E): ｺﾋﾟｰ(&C)|向きをそろえる(&O)|縮退・重複要素の削除(&D)",
+                                     "編集(&E): ｺﾋﾟｰ(&C)|向きをそろえる(&O)|縮退・重複要素の削除(&D)|穴を埋める(&H)",
                                      "設定(&S): 設定(&S)",
                                      "表示(&V): ﾂｰﾙ ﾊﾞｰ(&T)|ｽﾃｰﾀｽ ﾊﾞｰ(&S)|-|ﾒｯｼｭの検査(&K)",
                                      "ｳｨﾝﾄﾞｳ(&W): 新しいｳｨﾝﾄﾞｳを開く(&N)|重ねて表示(&C)|並べて表示(&T)|ｱｲｺﾝの整列(&A)",
