@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "mesh/mesh_model.h"
+
+namespace ketmo {
+
+// A model's elements in a spatial order (elements that lie close together
+// come close together), on the model's own nodes. Files often store their
+// elements in no useful order (exports, scans); a walk over the elements
+// that looks at their neighbours then jumps all over memory and waits on it
+// most of the time. The check and the orientation work in this order and
+// report in the caller's: `original` maps back.
+class OrderedMesh {
+ public:
+  // Throws std::bad_alloc when memory runs out.
+  explicit OrderedMesh(const MeshModel& model);
+
+  // The caller's nodes with the reordered elements; valid while this lives.
+  const MeshModel& Model() const { return m_model; }
+  // An element's index in the caller's model.
+  int32_t Original(int32_t element) const { return m_original[size_t(element)]; }
+  const std::vector<int32_t>& Originals() const { return m_original; }
+
+ private:
+  MeshModel m_model;
+  std::vector<MeshElement> m_elements;
+  std::vector<int32_t> m_original;
+};
+
+}  // namespace ketmo
