@@ -124,7 +124,7 @@ void WeldPart(const MeshModel& model, std::vector<uint32_t>& entries, uint32_t p
 }  // namespace
 
 bool MeshTopology::Build(const MeshModel& model, const std::vector<int32_t>* original) {
-  m_original = original;
+  m_original = original ? original->data() : nullptr;
   return Weld(model) && ListSides();
 }
 

@@ -37,7 +37,7 @@ class MeshTopology {
   static int32_t ElementOf(Side side) { return int32_t(side >> 2); }
   // Where the side comes in the caller's order of elements and corners.
   uint64_t Rank(Side side) const {
-    const uint64_t element = m_original ? uint64_t((*m_original)[side >> 2]) : uint64_t(side >> 2);
+    const uint64_t element = m_original ? uint64_t(m_original[side >> 2]) : uint64_t(side >> 2);
     return element << 2 | (side & 3);
   }
   static int32_t CornerOf(Side side) { return int32_t(side & 3); }
@@ -98,7 +98,7 @@ class MeshTopology {
 
  private:
   const MeshModel* m_model = nullptr;
-  const std::vector<int32_t>* m_original = nullptr;
+  const int32_t* m_original = nullptr;  // per element: its index in the caller's order
   std::vector<uint32_t> m_cornerPosition;  // per side (element x 4 + corner)
   uint32_t m_positions = 0;
   std::vector<uint32_t> m_firstSide;  // per position + 1: where its sides start in m_sides

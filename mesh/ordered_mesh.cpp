@@ -125,11 +125,11 @@ OrderedMesh::OrderedMesh(const MeshModel& model) : m_model(model) {
     m_original.resize(size_t(count));
     for (size_t i = 0; i < keyed.size(); ++i) m_original[i] = int32_t(uint32_t(keyed[i]));
   }
-  m_elements.resize(size_t(count));
+  m_elements.reset(new MeshElement[size_t(count)]);
   ForRanges(count, [&](size_t, int32_t from, int32_t to) {
     for (int32_t e = from; e < to; ++e) m_elements[size_t(e)] = model.elements[m_original[size_t(e)]];
   });
-  m_model.elements = m_elements.data();
+  m_model.elements = m_elements.get();
   m_model.elementCount = count;
   m_model.elementCapacity = count;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mesh/mesh_model.h"
@@ -27,7 +28,8 @@ class OrderedMesh {
 
  private:
   MeshModel m_model;
-  std::vector<MeshElement> m_elements;
+  // Not zero-filled first: every entry is written once.
+  std::unique_ptr<MeshElement[]> m_elements;
   std::vector<int32_t> m_original;
 };
 
