@@ -462,7 +462,7 @@ int CheckMesh(const MeshModel& model, MeshCheckResult& result) {
   try {
     const OrderedMesh ordered(model);
     MeshTopology topology;
-    if (!topology.Build(ordered.Model(), &ordered.Originals())) return ReportOutOfMemory();
+    if (!topology.Build(ordered.Model(), ordered.Originals())) return ReportOutOfMemory();
     result.positions = topology.Positions();
     CheckElementsAndEdges(ordered, topology, result);
   } catch (const std::bad_alloc&) {
@@ -490,7 +490,7 @@ int ElementsToOrient(const MeshModel& model, std::vector<int32_t>& flips) {
   try {
     const OrderedMesh ordered(model);
     MeshTopology topology;
-    if (!topology.Build(ordered.Model(), &ordered.Originals())) return ReportOutOfMemory();
+    if (!topology.Build(ordered.Model(), ordered.Originals())) return ReportOutOfMemory();
     const int32_t count = ordered.Model().elementCount;
     std::vector<int8_t> state(size_t(count), kUnreached);
     MarkWhatTheCleanUpRemoves(ordered, topology, state);

@@ -123,8 +123,8 @@ void WeldPart(const MeshModel& model, std::vector<uint32_t>& entries, uint32_t p
 
 }  // namespace
 
-bool MeshTopology::Build(const MeshModel& model, const std::vector<int32_t>* original) {
-  m_original = original ? original->data() : nullptr;
+bool MeshTopology::Build(const MeshModel& model, const int32_t* original) {
+  m_original = original;
   return Weld(model) && ListSides();
 }
 

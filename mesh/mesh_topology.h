@@ -22,7 +22,7 @@ class MeshTopology {
   // Both steps below; false when memory ran out. `original`, when given,
   // holds each element's index in the caller's order (see OrderedMesh): what
   // comes first on an edge is decided in that order.
-  bool Build(const MeshModel& model, const std::vector<int32_t>* original = nullptr);
+  bool Build(const MeshModel& model, const int32_t* original = nullptr);
   // The positions of the nodes the elements use. False when memory ran out
   // (std::bad_alloc is caught).
   bool Weld(const MeshModel& model);

@@ -115,12 +115,26 @@ void SortByKey(std::vector<uint64_t>& keyed) {
   }
 }
 
+// Tidy: most elements lie in the same coarse cell (a 64th of the box each
+// way) as the element before them.
+bool Tidy(const std::vector<uint64_t>& keyed) {
+  constexpr int kCoarse = 32 + kKeyBits - 18;
+  std::vector<int64_t> near(kRanges);
+  ForRanges(int32_t(keyed.size()), [&](size_t range, int32_t from, int32_t to) {
+    for (int32_t e = std::max(1, from); e < to; ++e) near[range] += (keyed[e] >> kCoarse) == (keyed[e - 1] >> kCoarse);
+  });
+  int64_t all = 0;
+  for (const int64_t n : near) all += n;
+  return all * 4 >= int64_t(keyed.size()) * 3;
+}
+
 }  // namespace
 
 OrderedMesh::OrderedMesh(const MeshModel& model) : m_model(model) {
   const int32_t count = std::max<int32_t>(0, model.elementCount);
   {
     std::vector<uint64_t> keyed = KeyedElements(model);
+    if (Tidy(keyed)) return;
     SortByKey(keyed);
     m_original.resize(size_t(count));
     for (size_t i = 0; i < keyed.size(); ++i) m_original[i] = int32_t(uint32_t(keyed[i]));
