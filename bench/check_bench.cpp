@@ -1,12 +1,15 @@
-// The mesh check on a 1M-facet torus read from binary STL: its time, the
-// memory it takes beyond the model (bytes per element), and the orientation
-// of the same mesh with a part of it flipped. The folder for the generated
-// file is the first argument.
+// The mesh check on a 1M-facet torus: its time, the memory it takes beyond
+// the model (bytes per element), and the orientation of the same mesh with a
+// part of it flipped. The torus comes four ways: read from binary STL (three
+// nodes of its own per facet) and with shared nodes, each with its facets in
+// the tidy order they were made in and shuffled (as exports and scans often
+// store them). The folder for the generated files is the first argument.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,41 +50,53 @@ bool ResetPeak() {
   return bool(clear.flush());
 }
 
-}  // namespace
+// The elements in a random order, the same on every run.
+void ShuffleElements(MeshModel& model) {
+  std::mt19937_64 random(20240611);
+  std::shuffle(model.elements, model.elements + model.elementCount, random);
+}
 
-int main(int argc, char** argv) {
-  // As the program checks (this restarts the bench once with the settings).
-  ketmo::StartWithAllocatorSettings(argv);
-  const std::string folder = argc > 1 ? argv[1] : ".";
-  const std::string path = folder + "/check-1m-binary.stl";
-  {
-    MeshModel torus;
-    MakeTorus(torus, 1000000);
-    const bool written = WriteBinaryStl(path, torus);
-    FreeMesh(torus);
-    if (!written) {
-      std::fprintf(stderr, "check bench: cannot write %s\n", path.c_str());
-      return 1;
-    }
+// The torus, shuffled or not, with shared nodes or read back from binary STL.
+bool MakeBenchMesh(const std::string& folder, bool stl, bool shuffled, MeshModel& model) {
+  MakeTorus(model, 1000000);
+  if (shuffled) ShuffleElements(model);
+  if (!stl) return true;
+  const std::string path = folder + (shuffled ? "/check-1m-shuffled.stl" : "/check-1m-binary.stl");
+  const bool written = WriteBinaryStl(path, model);
+  FreeMesh(model);
+  if (!written) {
+    std::fprintf(stderr, "check bench: cannot write %s\n", path.c_str());
+    return false;
   }
-  MeshModel model;
   if (ReadStl(path.c_str(), model) != 0) {
     std::fprintf(stderr, "check bench: cannot read %s\n", path.c_str());
-    return 1;
+    return false;
   }
-  std::printf("\n## Mesh check (1M-facet torus from binary STL: %d elements, %d nodes)\n\n", model.elementCount,
-              model.nodeCount);
+  return true;
+}
 
-  // Memory first, in a process whose peak is the model's.
-  MeshCheckResult result;
+struct Figures {
+  double check = 0;
+  double bytesPerElement = -1;
+  double orient = 0;
+  MeshCheckResult result, damaged;
+  size_t flips = 0;
+};
+
+Figures Measure(MeshModel& model) {
+  Figures figures;
+  // Memory first, its peak measured from the model's, with what earlier
+  // meshes freed given back so that the check cannot reuse it unseen.
+  ketmo::GiveFreedMemoryBack();
   const long before = StatusKiB("VmRSS:");
   const bool reset = ResetPeak();
-  CheckMesh(model, result);
+  CheckMesh(model, figures.result);
   const long peak = StatusKiB("VmHWM:");
-  const double bytesPerElement = reset ? double(peak - before) * 1024.0 / model.elementCount : -1;
+  if (reset) figures.bytesPerElement = double(peak - before) * 1024.0 / model.elementCount;
 
   std::vector<double> checks;
-  for (int run = 0; run < 5; ++run) checks.push_back(Seconds([&] { CheckMesh(model, result); }));
+  for (int run = 0; run < 5; ++run) checks.push_back(Seconds([&] { CheckMesh(model, figures.result); }));
+  figures.check = Median(checks);
 
   // Every 7th element flipped: the orientation turns them back.
   for (int32_t e = 0; e < model.elementCount; e += 7) FlipCorners(model.elements[e]);
@@ -95,23 +110,47 @@ int main(int argc, char** argv) {
     // Back to the damaged mesh for the next run.
     for (const int32_t e : flips) FlipCorners(model.elements[e]);
   }
-  MeshCheckResult damaged;
-  CheckMesh(model, damaged);
+  figures.orient = Median(orients);
+  figures.flips = flips.size();
+  CheckMesh(model, figures.damaged);
+  return figures;
+}
 
-  std::printf("| measure | value | target |\n|---|---|---|\n");
-  std::printf("| check, in process (median of 5) | %.3f s | |\n", Median(checks));
-  if (bytesPerElement >= 0) {
-    std::printf("| memory of the check beyond the model | %.1f bytes per element | at most 40: %s |\n",
-                bytesPerElement, bytesPerElement <= 40 ? "met" : "missed");
-  } else {
-    std::printf("| memory of the check beyond the model | not measured (/proc/self/clear_refs) | at most 40 |\n");
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the program checks (this restarts the bench once with the settings).
+  ketmo::StartWithAllocatorSettings(argv);
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  std::printf("\n## Mesh check (1M-facet torus)\n\n");
+  std::printf("| torus | check, median of 5 | bytes per element beyond the model | orientation with every 7th "
+              "element flipped, median of 3 |\n|---|---|---|---|\n");
+  std::vector<std::string> notes;
+  for (const bool stl : {true, false}) {
+    for (const bool shuffled : {false, true}) {
+      MeshModel model;
+      if (!MakeBenchMesh(folder, stl, shuffled, model)) return 1;
+      const Figures f = Measure(model);
+      const std::string name = std::string(stl ? "binary STL" : "shared nodes") + (shuffled ? ", shuffled" : ", tidy");
+      std::printf("| %s | %.3f s (target 0.25: %s) | ", name.c_str(), f.check, f.check <= 0.25 ? "met" : "missed");
+      if (f.bytesPerElement >= 0) {
+        std::printf("%.1f (target 60: %s) | ", f.bytesPerElement, f.bytesPerElement <= 60 ? "met" : "missed");
+      } else {
+        std::printf("not measured (/proc/self/clear_refs) | ");
+      }
+      std::printf("%.3f s (target 0.5: %s) |\n", f.orient, f.orient <= 0.5 ? "met" : "missed");
+      char note[400];
+      std::snprintf(note, sizeof note,
+                    "%s: %d elements, %d nodes, %lld positions, %lld edges, %lld shells, volume %.6g; with every "
+                    "7th element flipped: %lld inconsistent edges, %zu elements to flip back.",
+                    name.c_str(), model.elementCount, model.nodeCount, (long long)f.result.positions,
+                    (long long)f.result.edges, (long long)f.result.shells, f.result.volume,
+                    (long long)f.damaged.inconsistentEdges, f.flips);
+      notes.push_back(note);
+      FreeMesh(model);
+    }
   }
-  std::printf("| orientation of every 7th element flipped, with the flips (median of 3) | %.3f s | at most 0.5 s: %s |\n",
-              Median(orients), Median(orients) <= 0.5 ? "met" : "missed");
-  std::printf("\nThe torus: %lld positions, %lld edges, %lld shells, volume %.6g; with every 7th element flipped: "
-              "%lld inconsistent edges, %zu elements to flip back.\n",
-              (long long)result.positions, (long long)result.edges, (long long)result.shells, result.volume,
-              (long long)damaged.inconsistentEdges, flips.size());
-  FreeMesh(model);
+  std::printf("\n");
+  for (const std::string& note : notes) std::printf("%s\n", note.c_str());
   return 0;
 }

@@ -10,11 +10,13 @@
 #include "mesh/crossing_elements.h"
 #include "mesh/exact_predicates.h"
 #include "mesh/mesh_topology.h"
+#include "mesh/ordered_mesh.h"
 #include "mesh/parallel_chunks.h"
 
 namespace {
 
 using ketmo::MeshTopology;
+using ketmo::OrderedMesh;
 
 // Points and directions are the model's vectors.
 using Point = Vector3;
@@ -122,10 +124,15 @@ bool IsDegenerate(const PositionSet& set, const MeshModel& model, const MeshElem
 }
 
 // Joins elements into shells; Join may run on several threads at once (a
-// root is always linked under the smaller root, by compare and swap).
+// root is always linked under the root that comes first in the caller's
+// order, by compare and swap: a shell's root is its first element).
 class Shells {
  public:
-  explicit Shells(int32_t elements) : m_parent(new std::atomic<int32_t>[size_t(elements)]), m_count(elements) {
+  explicit Shells(const OrderedMesh& ordered)
+      : m_ordered(ordered),
+        m_parent(new std::atomic<int32_t>[size_t(ordered.Model().elementCount)]),
+        m_count(ordered.Model().elementCount) {
+    const int32_t elements = m_count;
     for (int32_t e = 0; e < elements; ++e) m_parent[size_t(e)].store(e, std::memory_order_relaxed);
   }
   int32_t Root(int32_t e) {
@@ -145,7 +152,7 @@ class Shells {
       a = Root(a);
       b = Root(b);
       if (a == b) return;
-      if (a < b) std::swap(a, b);
+      if (m_ordered.Original(a) < m_ordered.Original(b)) std::swap(a, b);
       int32_t expected = a;
       if (m_parent[size_t(a)].compare_exchange_strong(expected, b, std::memory_order_relaxed)) return;
     }
@@ -157,6 +164,7 @@ class Shells {
   }
 
  private:
+  const OrderedMesh& m_ordered;
   std::unique_ptr<std::atomic<int32_t>[]> m_parent;
   int32_t m_count;
 };
@@ -176,8 +184,9 @@ struct RangeFindings {
 };
 
 // Every element of the range, and every edge at its first side.
-void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& shells, int32_t from, int32_t to,
+void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells& shells, int32_t from, int32_t to,
                 RangeFindings& found) {
+  const MeshModel& model = ordered.Model();
   for (int32_t e = from; e < to; ++e) {
     const MeshElement& element = model.elements[e];
     if (element.cornerCount == 3) {
@@ -187,7 +196,7 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
     }
     found.area += MeasureOf(model, element, OriginOf(model, e)).area;
     const PositionSet set = PositionSetOf(topology, model, e);
-    if (IsDegenerate(set, model, element)) found.degenerate.push_back(e);
+    if (IsDegenerate(set, model, element)) found.degenerate.push_back(ordered.Original(e));
 
     // An earlier element with the same positions lies on this element's
     // edges: on every one for a triangle, on two of four for a quadrilateral.
@@ -197,7 +206,7 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
       const bool lookForDuplicate = !duplicate && (element.cornerCount != 3 || !onAnEdge);
       const MeshTopology::EdgeSides edge = topology.VisitEdge(side, [&](MeshTopology::Side other) {
         const int32_t neighbour = MeshTopology::ElementOf(other);
-        if (lookForDuplicate && !duplicate && neighbour < e &&
+        if (lookForDuplicate && !duplicate && ordered.Original(neighbour) < ordered.Original(e) &&
             model.elements[neighbour].cornerCount == element.cornerCount &&
             PositionSetOf(topology, model, neighbour) == set) {
           duplicate = true;
@@ -209,7 +218,7 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
       shells.Join(e, MeshTopology::ElementOf(edge.first));
       if (edge.first != side) continue;
       ++found.edges;
-      const MeshSide where{e, k};
+      const MeshSide where{ordered.Original(e), k};
       if (sides == 1) {
         found.openSides.push_back(where);
       } else if (sides >= 3) {
@@ -218,7 +227,7 @@ void CheckRange(const MeshModel& model, const MeshTopology& topology, Shells& sh
         found.inconsistentSides.push_back(where);
       }
     }
-    if (duplicate) found.duplicates.push_back(e);
+    if (duplicate) found.duplicates.push_back(ordered.Original(e));
     if (!onAnEdge) found.pointLike.push_back(e);
   }
 }
@@ -228,19 +237,28 @@ void Append(std::vector<T>& to, const std::vector<T>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
-// The duplicates among elements on no edge: same corner count, same position.
-void FindPointLikeDuplicates(const MeshModel& model, const MeshTopology& topology, const std::vector<int32_t>& pointLike,
-                             std::vector<int32_t>& duplicates) {
+// The duplicates among elements on no edge: same corner count, same
+// position; the first of each set, in the caller's order, is none.
+void FindPointLikeDuplicates(const OrderedMesh& ordered, const MeshTopology& topology,
+                             const std::vector<int32_t>& pointLike, std::vector<int32_t>& duplicates) {
   std::vector<std::pair<uint64_t, int32_t>> keyed;
   for (const int32_t e : pointLike) {
-    const MeshElement& element = model.elements[e];
-    keyed.emplace_back((uint64_t(topology.PositionOf(e, 0)) << 3) | uint64_t(element.cornerCount), e);
+    const MeshElement& element = ordered.Model().elements[e];
+    keyed.emplace_back((uint64_t(topology.PositionOf(e, 0)) << 3) | uint64_t(element.cornerCount),
+                       ordered.Original(e));
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(keyed.begin(), keyed.end());
   for (size_t i = 1; i < keyed.size(); ++i) {
     if (keyed[i].first == keyed[i - 1].first) duplicates.push_back(keyed[i].second);
   }
   std::sort(duplicates.begin(), duplicates.end());
+}
+
+// The findings in the caller's order: sides by element, then corner.
+void SortByElement(std::vector<MeshSide>& sides) {
+  std::sort(sides.begin(), sides.end(), [](const MeshSide& a, const MeshSide& b) {
+    return a.element != b.element ? a.element < b.element : a.corner < b.corner;
+  });
 }
 
 // Each element's signed volume about its shell's origin, once the shells are
@@ -258,15 +276,16 @@ void SumShellVolumes(const MeshModel& model, Shells& shells, std::vector<RangeFi
   });
 }
 
-void CheckElementsAndEdges(const MeshModel& model, const MeshTopology& topology, MeshCheckResult& result) {
-  Shells shells(model.elementCount);
+void CheckElementsAndEdges(const OrderedMesh& ordered, const MeshTopology& topology, MeshCheckResult& result) {
+  const MeshModel& model = ordered.Model();
+  Shells shells(ordered);
   // A fixed cut into ranges, whatever the number of cores, so that the sums
   // come out the same on every machine.
   constexpr int32_t kRanges = 16;
   std::vector<RangeFindings> found(kRanges);
   ketmo::RunParallel(kRanges, [&](size_t range) {
     const int64_t n = model.elementCount;
-    CheckRange(model, topology, shells, int32_t(n * int64_t(range) / kRanges),
+    CheckRange(ordered, topology, shells, int32_t(n * int64_t(range) / kRanges),
                int32_t(n * int64_t(range + 1) / kRanges), found[range]);
   });
   SumShellVolumes(model, shells, found);
@@ -284,9 +303,14 @@ void CheckElementsAndEdges(const MeshModel& model, const MeshTopology& topology,
     Append(result.duplicates, range.duplicates);
     Append(pointLike, range.pointLike);
   }
+  SortByElement(result.openSides);
+  SortByElement(result.nonManifoldSides);
+  SortByElement(result.inconsistentSides);
+  std::sort(result.degenerate.begin(), result.degenerate.end());
+  std::sort(result.duplicates.begin(), result.duplicates.end());
   if (!pointLike.empty()) {
     std::vector<int32_t> more;
-    FindPointLikeDuplicates(model, topology, pointLike, more);
+    FindPointLikeDuplicates(ordered, topology, pointLike, more);
     std::vector<int32_t> all;
     std::merge(result.duplicates.begin(), result.duplicates.end(), more.begin(), more.end(), std::back_inserter(all));
     result.duplicates.swap(all);
@@ -322,7 +346,8 @@ bool LeftOut(int8_t state) { return state == kCopy || state == kDegenerate; }
 // itself when none comes before it), for an element whose corners lie at
 // distinct positions: every element of its set then has exactly one side that
 // starts at its first corner's position.
-int32_t FirstOfItsSet(const MeshModel& model, const MeshTopology& topology, int32_t e, const PositionSet& set) {
+int32_t FirstOfItsSet(const OrderedMesh& ordered, const MeshTopology& topology, int32_t e, const PositionSet& set) {
+  const MeshModel& model = ordered.Model();
   const int32_t corners = model.elements[e].cornerCount;
   auto inSet = [&](uint32_t position) {
     return std::find(set.positions, set.positions + set.count, position) != set.positions + set.count;
@@ -331,7 +356,7 @@ int32_t FirstOfItsSet(const MeshModel& model, const MeshTopology& topology, int3
   topology.VisitSidesFrom(topology.PositionOf(e, 0), [&](MeshTopology::Side side) {
     const int32_t other = MeshTopology::ElementOf(side);
     // Where the side leads rules out most elements around the position at once.
-    if (other < first && inSet(topology.To(side)) && model.elements[other].cornerCount == corners &&
+    if (ordered.Original(other) < ordered.Original(first) && inSet(topology.To(side)) && model.elements[other].cornerCount == corners &&
         PositionSetOf(topology, model, other) == set) {
       first = other;
     }
@@ -340,13 +365,14 @@ int32_t FirstOfItsSet(const MeshModel& model, const MeshTopology& topology, int3
 }
 
 // The elements the clean-up removes, by the check's own tests.
-void MarkWhatTheCleanUpRemoves(const MeshModel& model, const MeshTopology& topology, std::vector<int8_t>& state) {
+void MarkWhatTheCleanUpRemoves(const OrderedMesh& ordered, const MeshTopology& topology, std::vector<int8_t>& state) {
+  const MeshModel& model = ordered.Model();
   ForElementRanges(model, [&](int32_t from, int32_t to) {
     for (int32_t e = from; e < to; ++e) {
       const PositionSet set = PositionSetOf(topology, model, e);
       if (IsDegenerate(set, model, model.elements[e])) {
         state[size_t(e)] = kDegenerate;
-      } else if (FirstOfItsSet(model, topology, e, set) != e) {
+      } else if (FirstOfItsSet(ordered, topology, e, set) != e) {
         state[size_t(e)] = kCopy;
       }
     }
@@ -436,11 +462,12 @@ int TurnAgainstFirst(const MeshTopology& topology, int32_t corners, int32_t copy
 // Each copy ends up facing as the first of its set. A copy whose first the
 // walk left out (degenerate) or whose corners go round in another order
 // stays as it is. The firsts are no copies: their states are final.
-void FollowTheFirstOfEachSet(const MeshModel& model, const MeshTopology& topology, std::vector<int8_t>& state) {
+void FollowTheFirstOfEachSet(const OrderedMesh& ordered, const MeshTopology& topology, std::vector<int8_t>& state) {
+  const MeshModel& model = ordered.Model();
   ForElementRanges(model, [&](int32_t from, int32_t to) {
     for (int32_t e = from; e < to; ++e) {
       if (state[size_t(e)] != kCopy) continue;
-      const int32_t first = FirstOfItsSet(model, topology, e, PositionSetOf(topology, model, e));
+      const int32_t first = FirstOfItsSet(ordered, topology, e, PositionSetOf(topology, model, e));
       const int8_t firstState = state[size_t(first)];
       const int turn = TurnAgainstFirst(topology, model.elements[e].cornerCount, e, first);
       state[size_t(e)] = LeftOut(firstState) || turn == 0 ? 0 : int8_t(firstState ^ (turn < 0 ? 1 : 0));
@@ -455,10 +482,11 @@ int CheckMesh(const MeshModel& model, MeshCheckResult& result, const MeshCheckOp
   result.nodes = model.nodeCount;
   result.elements = model.elementCount;
   try {
+    const OrderedMesh ordered(model);
     MeshTopology topology;
-    if (!topology.Build(model)) return ReportOutOfMemory();
+    if (!topology.Build(ordered.Model(), ordered.Originals())) return ReportOutOfMemory();
     result.positions = topology.Positions();
-    CheckElementsAndEdges(model, topology, result);
+    CheckElementsAndEdges(ordered, topology, result);
   } catch (const std::bad_alloc&) {
     result = MeshCheckResult{};
     return ReportOutOfMemory();
@@ -494,19 +522,27 @@ std::vector<int32_t> DegenerateAndDuplicateElements(const MeshCheckResult& resul
 int ElementsToOrient(const MeshModel& model, std::vector<int32_t>& flips) {
   flips.clear();
   try {
+    const OrderedMesh ordered(model);
     MeshTopology topology;
-    if (!topology.Build(model)) return ReportOutOfMemory();
-    std::vector<int8_t> state(size_t(model.elementCount), kUnreached);
-    MarkWhatTheCleanUpRemoves(model, topology, state);
+    if (!topology.Build(ordered.Model(), ordered.Originals())) return ReportOutOfMemory();
+    const int32_t count = ordered.Model().elementCount;
+    std::vector<int8_t> state(size_t(count), kUnreached);
+    MarkWhatTheCleanUpRemoves(ordered, topology, state);
+    // Each walk starts from the first element it has not reached in the
+    // caller's order; the walk itself goes from element to neighbour, and so
+    // reaches the same elements in the same order whatever order they have.
+    std::vector<int32_t> inCallersOrder(static_cast<size_t>(count));
+    for (int32_t e = 0; e < count; ++e) inCallersOrder[size_t(ordered.Original(e))] = e;
     std::vector<int32_t> reached;
-    reached.reserve(size_t(model.elementCount));
-    for (int32_t start = 0; start < model.elementCount; ++start) {
-      if (state[size_t(start)] == kUnreached) OrientShell(model, topology, start, state, reached);
+    reached.reserve(size_t(count));
+    for (const int32_t start : inCallersOrder) {
+      if (state[size_t(start)] == kUnreached) OrientShell(ordered.Model(), topology, start, state, reached);
     }
-    FollowTheFirstOfEachSet(model, topology, state);
-    for (int32_t e = 0; e < model.elementCount; ++e) {
-      if (state[size_t(e)] == 1) flips.push_back(e);
+    FollowTheFirstOfEachSet(ordered, topology, state);
+    for (int32_t e = 0; e < count; ++e) {
+      if (state[size_t(e)] == 1) flips.push_back(ordered.Original(e));
     }
+    std::sort(flips.begin(), flips.end());
   } catch (const std::bad_alloc&) {
     flips.clear();
     return ReportOutOfMemory();

@@ -123,7 +123,10 @@ void WeldPart(const MeshModel& model, std::vector<uint32_t>& entries, uint32_t p
 
 }  // namespace
 
-bool MeshTopology::Build(const MeshModel& model) { return Weld(model) && ListSides(); }
+bool MeshTopology::Build(const MeshModel& model, const int32_t* original) {
+  m_original = original;
+  return Weld(model) && ListSides();
+}
 
 bool MeshTopology::Weld(const MeshModel& model) {
   m_model = &model;

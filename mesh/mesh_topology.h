@@ -19,8 +19,10 @@ class MeshTopology {
   // from that corner to the next.
   using Side = uint32_t;
 
-  // Both steps below; false when memory ran out.
-  bool Build(const MeshModel& model);
+  // Both steps below; false when memory ran out. `original`, when given,
+  // holds each element's index in the caller's order (see OrderedMesh): what
+  // comes first on an edge is decided in that order.
+  bool Build(const MeshModel& model, const int32_t* original = nullptr);
   // The positions of the nodes the elements use. False when memory ran out
   // (std::bad_alloc is caught).
   bool Weld(const MeshModel& model);
@@ -33,6 +35,11 @@ class MeshTopology {
   uint32_t Positions() const { return m_positions; }
 
   static int32_t ElementOf(Side side) { return int32_t(side >> 2); }
+  // Where the side comes in the caller's order of elements and corners.
+  uint64_t Rank(Side side) const {
+    const uint64_t element = m_original ? uint64_t(m_original[side >> 2]) : uint64_t(side >> 2);
+    return element << 2 | (side & 3);
+  }
   static int32_t CornerOf(Side side) { return int32_t(side & 3); }
   static Side SideOf(int32_t element, int32_t corner) { return (Side(element) << 2) | Side(corner); }
 
@@ -48,7 +55,7 @@ class MeshTopology {
   struct EdgeSides {
     uint32_t along = 0;     // running the same way as the side, itself included
     uint32_t against = 0;   // running the other way
-    Side first = 0;         // the first of all, in element order
+    Side first = 0;         // the first of all, in the caller's element order (Rank)
     Side other = 0;         // with exactly two sides: the one that is not `side`
   };
   // Counts them, calling visit(other) for every side on the edge.
@@ -58,8 +65,12 @@ class MeshTopology {
     const uint32_t from = From(side), to = To(side);
     if (from == to) return edge;
     edge.first = side;
+    uint64_t firstRank = Rank(side);
     auto take = [&](Side other) {
-      if (other < edge.first) edge.first = other;
+      if (other != side && Rank(other) < firstRank) {
+        edge.first = other;
+        firstRank = Rank(other);
+      }
       if (other != side) edge.other = other;
       visit(other);
     };
@@ -87,6 +98,7 @@ class MeshTopology {
 
  private:
   const MeshModel* m_model = nullptr;
+  const int32_t* m_original = nullptr;  // per element: its index in the caller's order
   std::vector<uint32_t> m_cornerPosition;  // per side (element x 4 + corner)
   uint32_t m_positions = 0;
   std::vector<uint32_t> m_firstSide;  // per position + 1: where its sides start in m_sides
