@@ -1,6 +1,7 @@
-// The mesh check on a 1M-facet torus: its time, the memory it takes beyond
-// the model (bytes per element), and the orientation of the same mesh with a
-// part of it flipped. The torus comes four ways: read from binary STL (three
+// The mesh check on a 1M-facet torus: its time without and with the search
+// for crossing elements, the memory the whole check takes beyond the model
+// (bytes per element), and the orientation of the same mesh with a part of it
+// flipped. The torus comes four ways: read from binary STL (three
 // nodes of its own per facet) and with shared nodes, each with its facets in
 // the tidy order they were made in and shuffled (as exports and scans often
 // store them). The folder for the generated files is the first argument.
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/crossing_elements.h"
 #include "mesh/mesh_check.h"
 #include "mesh/stl_reader.h"
 #include "platform/allocator_tuning.h"
@@ -76,7 +78,9 @@ bool MakeBenchMesh(const std::string& folder, bool stl, bool shuffled, MeshModel
 }
 
 struct Figures {
-  double check = 0;
+  double check = 0;     // without the search for crossing elements
+  double crossing = 0;  // the search alone
+  int64_t crossingFound = 0;
   double bytesPerElement = -1;
   double orient = 0;
   MeshCheckResult result, damaged;
@@ -94,9 +98,17 @@ Figures Measure(MeshModel& model) {
   const long peak = StatusKiB("VmHWM:");
   if (reset) figures.bytesPerElement = double(peak - before) * 1024.0 / model.elementCount;
 
-  std::vector<double> checks;
-  for (int run = 0; run < 5; ++run) checks.push_back(Seconds([&] { CheckMesh(model, figures.result); }));
+  MeshCheckOptions withoutCrossing;
+  withoutCrossing.crossingElements = false;
+  std::vector<double> checks, crossings;
+  for (int run = 0; run < 5; ++run) {
+    checks.push_back(Seconds([&] { CheckMesh(model, figures.result, withoutCrossing); }));
+    CrossingResult crossing;
+    crossings.push_back(Seconds([&] { FindCrossingElements(model, crossing); }));
+    figures.crossingFound = crossing.count;
+  }
   figures.check = Median(checks);
+  figures.crossing = Median(crossings);
 
   // Every 7th element flipped: the orientation turns them back.
   for (int32_t e = 0; e < model.elementCount; e += 7) FlipCorners(model.elements[e]);
@@ -123,8 +135,9 @@ int main(int argc, char** argv) {
   ketmo::StartWithAllocatorSettings(argv);
   const std::string folder = argc > 1 ? argv[1] : ".";
   std::printf("\n## Mesh check (1M-facet torus)\n\n");
-  std::printf("| torus | check, median of 5 | bytes per element beyond the model | orientation with every 7th "
-              "element flipped, median of 3 |\n|---|---|---|---|\n");
+  std::printf("| torus | check without crossing elements, median of 5 | search for crossing elements, median of 5 | "
+              "whole check's bytes per element beyond the model | orientation with every 7th "
+              "element flipped, median of 3 |\n|---|---|---|---|---|\n");
   std::vector<std::string> notes;
   for (const bool stl : {true, false}) {
     for (const bool shuffled : {false, true}) {
@@ -132,7 +145,8 @@ int main(int argc, char** argv) {
       if (!MakeBenchMesh(folder, stl, shuffled, model)) return 1;
       const Figures f = Measure(model);
       const std::string name = std::string(stl ? "binary STL" : "shared nodes") + (shuffled ? ", shuffled" : ", tidy");
-      std::printf("| %s | %.3f s (target 0.25: %s) | ", name.c_str(), f.check, f.check <= 0.25 ? "met" : "missed");
+      std::printf("| %s | %.3f s (target 0.25: %s) | %.3f s (target 1.0: %s) | ", name.c_str(), f.check,
+                  f.check <= 0.25 ? "met" : "missed", f.crossing, f.crossing <= 1.0 ? "met" : "missed");
       if (f.bytesPerElement >= 0) {
         std::printf("%.1f (target 60: %s) | ", f.bytesPerElement, f.bytesPerElement <= 60 ? "met" : "missed");
       } else {
@@ -141,10 +155,10 @@ int main(int argc, char** argv) {
       std::printf("%.3f s (target 0.5: %s) |\n", f.orient, f.orient <= 0.5 ? "met" : "missed");
       char note[400];
       std::snprintf(note, sizeof note,
-                    "%s: %d elements, %d nodes, %lld positions, %lld edges, %lld shells, volume %.6g; with every "
-                    "7th element flipped: %lld inconsistent edges, %zu elements to flip back.",
+                    "%s: %d elements, %d nodes, %lld positions, %lld edges, %lld shells, %lld crossing elements, "
+                    "volume %.6g; with every 7th element flipped: %lld inconsistent edges, %zu elements to flip back.",
                     name.c_str(), model.elementCount, model.nodeCount, (long long)f.result.positions,
-                    (long long)f.result.edges, (long long)f.result.shells, f.result.volume,
+                    (long long)f.result.edges, (long long)f.result.shells, (long long)f.crossingFound, f.result.volume,
                     (long long)f.damaged.inconsistentEdges, f.flips);
       notes.push_back(note);
       FreeMesh(model);
