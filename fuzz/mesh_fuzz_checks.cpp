@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_input_file.h"
+#include "mesh/mesh_check.h"
 #include "mesh/mesh_model.h"
+#include "mesh/mesh_repair.h"
 #include "mesh/mesh_writers.h"
 #include "mesh/number_text.h"
 #include "mesh/obj_reader.h"
@@ -378,6 +380,81 @@ std::string CheckRoundTrip(const uint8_t* data, size_t size) {
   problem = StlRoundTrip(model.model, true);
   if (!problem.empty()) return problem;
   return VrmlRoundTrip(model.model);
+}
+
+namespace {
+
+// What every check promises of its findings: lists ascending, within the mesh,
+// as long as their counts say.
+std::string CheckFindings(const MeshModel& m, const MeshCheckResult& r) {
+  auto ascendingWithin = [&m](const std::vector<int32_t>& elements) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (elements[i] < 0 || elements[i] >= m.elementCount || (i > 0 && elements[i] <= elements[i - 1])) return false;
+    }
+    return true;
+  };
+  if (!ascendingWithin(r.crossing) || !ascendingWithin(r.degenerate) || !ascendingWithin(r.duplicates)) {
+    return "a list of elements that is not ascending within the mesh";
+  }
+  if (int64_t(r.crossing.size()) != r.crossingElements) {
+    return Describe("crossing elements listed", int64_t(r.crossing.size()), r.crossingElements);
+  }
+  for (const auto* sides : {&r.openSides, &r.nonManifoldSides, &r.inconsistentSides}) {
+    for (const MeshSide& side : *sides) {
+      if (side.element < 0 || side.element >= m.elementCount || side.corner < 0 ||
+          side.corner >= m.elements[side.element].cornerCount) {
+        return "a side outside the mesh";
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CheckRepair(const uint8_t* data, size_t size) {
+  if (size == 0) return "";
+  const bool vrml = DecodeOptions(data[0], size - 1).vrml;
+  OwnedModel model;
+  int result;
+  std::string problem = ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);
+  if (!problem.empty() || result != 0) return problem;
+  MeshModel& m = model.model;
+  // Small budgets keep every input quick; the limits themselves are what is tried.
+  MeshCheckOptions checkOptions;
+  checkOptions.crossingPairBudget = 20000;
+  MeshCheckResult before;
+  if (CheckMesh(m, before, checkOptions) != 0) return "the check ran out of memory";
+  problem = CheckFindings(m, before);
+  if (!problem.empty()) return "before the repair: " + problem;
+
+  const int64_t elementsBefore = m.elementCount;
+  HoleFillOptions fillOptions;
+  fillOptions.maxHoleEdges = 300;
+  MeshRepairReport report;
+  if (RepairMesh(m, fillOptions, report) != 0) return "the repair ran out of memory";
+  const HoleFillResult& holes = report.holes;
+  if (holes.holes != holes.filled + holes.tooLarge + holes.unfilled) return "the holes do not add up";
+  const int64_t added = int64_t(holes.triangles.size());
+  const int64_t expected = elementsBefore - report.degenerateRemoved - report.duplicatesRemoved + added;
+  if (m.elementCount != expected) return Describe("elements after the repair", m.elementCount, expected);
+  if (report.flipped < 0 || report.flipped > elementsBefore) return Describe("flipped", report.flipped, 0);
+  for (int32_t e = 0; e < m.elementCount; ++e) {
+    const MeshElement& element = m.elements[e];
+    if (element.cornerCount != 3 && element.cornerCount != 4) return "an element of another corner count";
+    for (int32_t k = 0; k < element.cornerCount; ++k) {
+      if (element.indices[k] < 0 || element.indices[k] >= m.nodeCount) return "a corner that is no node";
+    }
+  }
+  MeshCheckResult after;
+  if (CheckMesh(m, after, checkOptions) != 0) return "the check after the repair ran out of memory";
+  problem = CheckFindings(m, after);
+  if (!problem.empty()) return "after the repair: " + problem;
+  // The clean-up leaves no degenerate element: only a patch's triangle can be one.
+  for (const int32_t e : after.degenerate) {
+    if (e < m.elementCount - added) return "a degenerate element the clean-up left";
+  }
+  return "";
 }
 
 }  // namespace ketmo::fuzz

@@ -54,4 +54,10 @@ std::string CheckThreeMfReader(const uint8_t* data, size_t size);
 // writer reports a failure.
 std::string CheckRoundTrip(const uint8_t* data, size_t size);
 
+// A mesh read from the input (as the round trip reads it) is checked, the
+// search for crossing elements included, then repaired (clean-up,
+// orientation, holes) and checked again: the findings lie within the mesh, the
+// counts of the repair add up, and no degenerate element is left but a patch's.
+std::string CheckRepair(const uint8_t* data, size_t size);
+
 }  // namespace ketmo::fuzz

@@ -30,6 +30,7 @@ const FuzzTarget kTargets[] = {
     {"off_reader", &ketmo::fuzz::CheckOffReader},
     {"threemf_reader", &ketmo::fuzz::CheckThreeMfReader},
     {"mesh_round_trip", &ketmo::fuzz::CheckRoundTrip},
+    {"mesh_repair", &ketmo::fuzz::CheckRepair},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
