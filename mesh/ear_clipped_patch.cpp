@@ -5,25 +5,14 @@
 #include <queue>
 #include <tuple>
 
+#include "mesh/plane_point.h"
 #include "mesh/vector3_math.h"
 
 namespace ketmo {
 
 namespace {
 
-struct Point2 {
-  double x, y;
-};
-
-// Twice the signed area of a b c: positive when they turn left.
-double Turn(const Point2& a, const Point2& b, const Point2& c) {
-  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-// Inside the triangle a b c (turning left) or on its border.
-bool InTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
-  return Turn(a, b, p) >= 0 && Turn(b, c, p) >= 0 && Turn(c, a, p) >= 0;
-}
+using Point2 = PlanePoint;
 
 // The rim's best-fit plane: the normal of its area (Newell), or, for a rim
 // that encloses none, against the elements around it; the corners are seen
@@ -187,7 +176,7 @@ class EarClipper {
     const bool empty = m_grid.Visit(
         std::min({pa.x, pb.x, pc.x}), std::min({pa.y, pb.y, pc.y}), std::max({pa.x, pb.x, pc.x}),
         std::max({pa.y, pb.y, pc.y}), [&](int32_t v) {
-          return m_removed[size_t(v)] || v == a || v == b || v == c || !InTriangle(m_corners[size_t(v)], pa, pb, pc);
+          return m_removed[size_t(v)] || v == a || v == b || v == c || !InsideOrOn(m_corners[size_t(v)], pa, pb, pc);
         });
     if (!empty) return false;
     return test != EarTest::kNoCornerInsideNoFold || !m_rim.joined || !m_rim.joined(a, c);

@@ -3,23 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "mesh/plane_point.h"
+
 namespace ketmo {
 
 namespace {
 
-struct Point2 {
-  double u, v;
-};
-
-// Twice the signed area of the triangle a b c: positive when it turns left.
-double Turn(const Point2& a, const Point2& b, const Point2& c) {
-  return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
-}
-
-// Whether p lies inside or on the triangle a b c, which turns left.
-bool InsideOrOn(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
-  return Turn(a, b, p) >= 0 && Turn(b, c, p) >= 0 && Turn(c, a, p) >= 0;
-}
+using Point2 = PlanePoint;
 
 // The face's corners in its own plane: dropped along the largest component of
 // its Newell normal and mirrored where needed, so that the face turns left
