@@ -368,12 +368,22 @@ std::string CheckOffReader(const uint8_t* data, size_t size) {
   return ReadAndCheck(&ReadExplained<&ReadOff>, false, data, size, model, result);
 }
 
+namespace {
+
+// The mesh of the round trip and of the repair: STL or VRML, as the input's
+// first byte says; the reader's promises checked.
+std::string ReadStlOrVrml(const uint8_t* data, size_t size, OwnedModel& model, int& result) {
+  const bool vrml = DecodeOptions(data[0], size - 1).vrml;
+  return ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);
+}
+
+}  // namespace
+
 std::string CheckRoundTrip(const uint8_t* data, size_t size) {
   if (size == 0) return "";
-  const bool vrml = DecodeOptions(data[0], size - 1).vrml;
   OwnedModel model;
   int result;
-  std::string problem = ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);
+  std::string problem = ReadStlOrVrml(data, size, model, result);
   if (!problem.empty() || result != 0) return problem;
   problem = StlRoundTrip(model.model, false);
   if (!problem.empty()) return problem;
@@ -414,10 +424,9 @@ std::string CheckFindings(const MeshModel& m, const MeshCheckResult& r) {
 
 std::string CheckRepair(const uint8_t* data, size_t size) {
   if (size == 0) return "";
-  const bool vrml = DecodeOptions(data[0], size - 1).vrml;
   OwnedModel model;
   int result;
-  std::string problem = ReadAndCheck(vrml ? &ReadVrmlFile : &ReadStlFile, !vrml, data, size, model, result);
+  std::string problem = ReadStlOrVrml(data, size, model, result);
   if (!problem.empty() || result != 0) return problem;
   MeshModel& m = model.model;
   // Small budgets keep every input quick; the limits themselves are what is tried.
