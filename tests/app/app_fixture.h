@@ -19,6 +19,15 @@
 #include "support/temp_dir.h"
 #include "view/ketmo_view.h"
 
+// Moves the pointer over a point of a widget with an event to its window.
+// QTest's widget overload warps the display's real pointer instead, and the
+// tests running at the same time on the same display would see it hover
+// over their own windows.
+inline void PointerTo(QWidget* widget, QPoint point) {
+  QWidget* window = widget->window();
+  QTest::mouseMove(window->windowHandle(), widget->mapTo(window, point));
+}
+
 // A running application with its main frame shown, its dialogs answered by
 // the fake desktop, and a folder for files.
 class AppTest : public ::testing::Test {

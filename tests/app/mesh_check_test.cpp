@@ -134,9 +134,9 @@ TEST_F(MeshCheckTest, ThePromptOfAButtonTakesThePlaceOfTheSummaryForAWhile) {
   const std::string open = "開いた辺 4  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 0";
   EXPECT_EQ(Shown(), open);
   QWidget* button = Frame()->ToolBar()->widgetForAction(Frame()->Action(ID_FILE_OPEN));
-  QTest::mouseMove(button, button->rect().center());
+  PointerTo(button, button->rect().center());
   QTRY_COMPARE(Shown(), std::string("ﾌｧｲﾙを開く"));
-  QTest::mouseMove(Frame()->MdiArea(), Frame()->MdiArea()->rect().center());
+  PointerTo(Frame()->MdiArea(), Frame()->MdiArea()->rect().center());
   QTRY_COMPARE(Shown(), open);
 }
 

@@ -159,9 +159,9 @@ TEST_F(AppTest, PromptReplacesTheIdleTextWhileThePointerRestsOnAButton) {
   CMainFrame* frame = Start();
   QWidget* button = frame->ToolBar()->widgetForAction(frame->Action(ID_FILE_OPEN));
   ASSERT_NE(button, nullptr);
-  QTest::mouseMove(button, button->rect().center());
+  PointerTo(button, button->rect().center());
   QTRY_COMPARE(g_pStatusBar->MessageText().toStdString(), std::string("ﾌｧｲﾙを開く"));
-  QTest::mouseMove(frame->MdiArea(), frame->MdiArea()->rect().center());
+  PointerTo(frame->MdiArea(), frame->MdiArea()->rect().center());
   QTRY_COMPARE(g_pStatusBar->MessageText().toStdString(), std::string("ﾚﾃﾞｨ"));
 }
 

@@ -119,7 +119,7 @@ TEST_F(WorkAreaRestoreTest, ARestoredWorkAreaDraggedToNothingKeepsAViewToSaveAnd
   const QPoint corner(child->width() - 2, child->height() - 2);
   // Each step is handled before the next: a slow run (sanitizers, a loaded
   // machine) must not see the press before the pointer is over the corner.
-  QTest::mouseMove(child, corner);
+  PointerTo(child, corner);
   QTest::qWait(50);
   QTest::mousePress(child, Qt::LeftButton, {}, corner);
   QTest::qWait(20);
