@@ -256,6 +256,8 @@ class PairBudget {
     return true;
   }
   bool Exhausted() const { return m_exhausted.load(std::memory_order_relaxed); }
+  // Gives back what a worker took and did not use.
+  void GiveBack(int64_t allowance) { m_used.fetch_sub(allowance, std::memory_order_relaxed); }
 
  private:
   int64_t m_limit, m_batch;
@@ -274,43 +276,52 @@ bool ElementsCross(const MeshModel& model, int32_t a, uint8_t aUsable, int32_t b
   return false;
 }
 
-// Tests the candidate pairs of one leaf: with the elements of every leaf from
-// it onward whose box meets its box. Marks the elements that cross.
-class LeafSearch {
+// A node of the box tree: a level and an index in it.
+struct TreeNode {
+  size_t level, index;
+};
+
+// The candidate pairs of the tree: those of each node's own elements, and
+// those between two nodes whose boxes meet, found by descending both at
+// once, so that each pair of leaves whose boxes meet is reached exactly once
+// and parts of the tree apart from each other are dismissed high up.
+class PairSearch {
  public:
-  LeafSearch(const MeshModel& model, const std::vector<uint8_t>& usable, const std::vector<int32_t>& order,
+  PairSearch(const MeshModel& model, const std::vector<uint8_t>& usable, const std::vector<int32_t>& order,
              const BoxTree& tree, PairBudget& budget, std::vector<uint8_t>& crossing)
       : m_model(model), m_usable(usable), m_order(order), m_tree(tree), m_budget(budget), m_crossing(crossing) {}
+  ~PairSearch() { m_budget.GiveBack(m_allowance); }
+  PairSearch(const PairSearch&) = delete;
+  PairSearch& operator=(const PairSearch&) = delete;
 
-  // False when the budget ran out.
-  bool Search(size_t leaf) {
-    const FloatBox& box = m_tree.At(0, leaf);
-    struct Node {
-      size_t level, index;
-    };
-    Node stack[128];
-    int depth = 0;
-    stack[depth++] = {m_tree.Levels() - 1, 0};
-    while (depth > 0) {
-      const Node node = stack[--depth];
-      // Only leaves from this one onward: each pair of leaves is seen once.
-      if (((node.index + 1) << node.level) <= leaf || !m_tree.At(node.level, node.index).Meets(box)) continue;
-      if (node.level == 0) {
-        if (!TestLeaves(leaf, node.index)) return false;
-        continue;
-      }
-      const size_t first = 2 * node.index;
-      if (first + 1 < m_tree.LevelSize(node.level - 1)) stack[depth++] = {node.level - 1, first + 1};
-      stack[depth++] = {node.level - 1, first};
-    }
-    return true;
+  // Each returns false when the budget ran out.
+  bool Within(TreeNode node) {
+    if (node.level == 0) return TestLeaves(node.index, node.index);
+    const TreeNode first{node.level - 1, 2 * node.index}, second{node.level - 1, 2 * node.index + 1};
+    if (!Within(first)) return false;
+    if (second.index >= m_tree.LevelSize(second.level)) return true;
+    return Within(second) && Between(first, second);
+  }
+
+  bool Between(TreeNode a, TreeNode b) {
+    if (!m_tree.At(a.level, a.index).Meets(m_tree.At(b.level, b.index))) return true;
+    if (a.level == 0 && b.level == 0) return TestLeaves(a.index, b.index);
+    // The higher node is split (the first one when both are as high).
+    if (a.level < b.level) std::swap(a, b);
+    const TreeNode first{a.level - 1, 2 * a.index}, second{a.level - 1, 2 * a.index + 1};
+    if (!Between(first, b)) return false;
+    return second.index >= m_tree.LevelSize(second.level) || Between(second, b);
   }
 
  private:
+  // The pairs of an element of one leaf and an element of the other (of
+  // two elements of one leaf when both are the same).
   bool TestLeaves(size_t leaf, size_t other) {
     const size_t begin = leaf * kLeafSize, end = std::min(m_order.size(), begin + kLeafSize);
     const size_t otherBegin = other * kLeafSize, otherEnd = std::min(m_order.size(), otherBegin + kLeafSize);
+    const FloatBox& otherBox = m_tree.At(0, other);
     for (size_t i = begin; i < end; ++i) {
+      if (other != leaf && !m_tree.elementBoxes[i].Meets(otherBox)) continue;
       for (size_t j = other == leaf ? i + 1 : otherBegin; j < otherEnd; ++j) {
         if (!m_budget.Take(m_allowance)) return false;
         if (!m_tree.elementBoxes[i].Meets(m_tree.elementBoxes[j])) continue;
@@ -339,6 +350,44 @@ class LeafSearch {
   int64_t m_allowance = 0;
 };
 
+// The tree's work cut into pieces for the cores: below `level` every node's
+// own pairs are one piece, and so is every pair of nodes at or below it whose
+// boxes meet, reached from the root as PairSearch would reach it. The pieces
+// come in the order of that descent, so that a piece finds the elements of
+// the one before it still in the cache.
+struct TreeWork {
+  struct Piece {
+    TreeNode a, b;  // the same node for its own pairs
+  };
+  const BoxTree& tree;
+  size_t level;
+  std::vector<Piece> pieces;
+
+  void Within(TreeNode node) {
+    if (node.level <= level) {
+      pieces.push_back({node, node});
+      return;
+    }
+    const TreeNode first{node.level - 1, 2 * node.index}, second{node.level - 1, 2 * node.index + 1};
+    Within(first);
+    if (second.index >= tree.LevelSize(second.level)) return;
+    Within(second);
+    Between(first, second);
+  }
+
+  void Between(TreeNode a, TreeNode b) {
+    if (!tree.At(a.level, a.index).Meets(tree.At(b.level, b.index))) return;
+    if (a.level <= level && b.level <= level) {
+      pieces.push_back({a, b});
+      return;
+    }
+    if (a.level < b.level) std::swap(a, b);
+    const TreeNode first{a.level - 1, 2 * a.index}, second{a.level - 1, 2 * a.index + 1};
+    Between(first, b);
+    if (second.index < tree.LevelSize(second.level)) Between(second, b);
+  }
+};
+
 void Search(const MeshModel& model, const CrossingOptions& options, CrossingResult& result) {
   const size_t count = size_t(std::max(model.elementCount, 0)), pieces = (count + kChunk - 1) / kChunk;
   std::vector<uint8_t> usable(count);
@@ -352,11 +401,17 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
   const BoxTree tree = BuildTree(model, order);
   std::vector<uint8_t> crossing(count, 0);
   PairBudget budget(options.pairBudget);
-  const size_t leaves = tree.LevelSize(0);
-  RunParallel((leaves + kLeavesPerPiece - 1) / kLeavesPerPiece, [&](size_t piece) {
-    LeafSearch search(model, usable, order, tree, budget, crossing);
-    for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
-      if (!search.Search(leaf)) return;
+  // Pieces of about 64 leaves each.
+  TreeWork work{tree, std::min<size_t>(6, tree.Levels() - 1), {}};
+  work.Within({tree.Levels() - 1, 0});
+  RunParallel(work.pieces.size(), [&](size_t index) {
+    if (budget.Exhausted()) return;
+    PairSearch search(model, usable, order, tree, budget, crossing);
+    const TreeWork::Piece& piece = work.pieces[index];
+    if (piece.a.level == piece.b.level && piece.a.index == piece.b.index) {
+      search.Within(piece.a);
+    } else {
+      search.Between(piece.a, piece.b);
     }
   });
   result.complete = !budget.Exhausted();
