@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "mesh/compact_mesh.h"
 #include "mesh/mesh_check.h"
 
 namespace {
@@ -65,7 +66,9 @@ int Fill(MeshModel& model, const HoleFillOptions& options, MeshRepairReport& rep
 int RepairMesh(MeshModel& model, const HoleFillOptions& options, MeshRepairReport& report) {
   report = MeshRepairReport{};
   try {
-    if (CleanUp(model, report) != 0) return 1;
+    // Every step below welds the corners again and walks the elements'
+    // neighbourhoods: on shared nodes in a spatial order both are quick.
+    if (ketmo::CompactMesh(model) != 0 || CleanUp(model, report) != 0) return 1;
     std::vector<uint8_t> turned(size_t(model.elementCount), 0);
     // An open shell's outward side is unknown until its holes are closed: the
     // first orientation makes each shell consistent, the second turns the

@@ -17,6 +17,8 @@ struct MeshRepairReport {
   HoleFillResult holes;  // its triangles are in the model once the repair is done
 };
 
-// Repairs the model in place. 0 on success; 1 when memory ran out (after the
+// Repairs the model in place. It first shares nodes at equal coordinates and
+// puts the elements in a spatial order (CompactMesh): the repaired mesh comes
+// out in that order, on one node per position. 0 on success; 1 when memory ran out (after the
 // message): the model may then be partly repaired, and must be given up.
 int RepairMesh(MeshModel& model, const HoleFillOptions& options, MeshRepairReport& report);

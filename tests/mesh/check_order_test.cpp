@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/compact_mesh.h"
 #include "support/check_meshes.h"
 #include "support/mesh_fixtures.h"
 
@@ -200,3 +201,54 @@ TEST(MeshCheckOrder, TheFirstSideOnAnEdgeIsTheCallersFirst) {
 }
 
 }  // namespace
+
+// Each element as the places of its corners in their order, all sorted: the
+// same shape whatever the nodes and the order of the elements.
+std::vector<std::vector<Place>> Shape(const MeshModel& model) {
+  std::vector<std::vector<Place>> shape;
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    std::vector<Place> places;
+    for (int32_t k = 0; k < model.elements[e].cornerCount; ++k) {
+      places.push_back(PlaceOf(model.nodes[model.elements[e].indices[k]]));
+    }
+    shape.push_back(places);
+  }
+  std::sort(shape.begin(), shape.end());
+  return shape;
+}
+
+// Compacting shares the nodes at equal places and keeps the shape and every
+// finding of the check; meshes stored as separate facets (and with nodes no
+// element uses) among them.
+TEST(MeshCheckOrder, CompactingKeepsTheShapeAndWhatTheCheckFinds) {
+  for (const Case& c : kCases) {
+    for (const bool soup : {false, true}) {
+      MeshModel model = soup ? Soup(c.make()) : c.make();
+      std::vector<int32_t> order;
+      MeshModel compact = Shuffled(model, order, 9);
+      const std::string name = c.name + (soup ? ", as separate facets" : "");
+      MeshCheckResult r, s;
+      ASSERT_EQ(CheckMesh(model, r), 0) << name;
+      ASSERT_EQ(ketmo::CompactMesh(compact), 0) << name;
+      ASSERT_EQ(CheckMesh(compact, s), 0) << name;
+      // Every node used; only corners that are no number keep nodes of their own.
+      EXPECT_EQ(compact.nodeCount, s.positions) << name;
+      EXPECT_EQ(Shape(compact), Shape(model)) << name;
+      EXPECT_EQ(s.positions, r.positions) << name;
+      EXPECT_EQ(s.edges, r.edges) << name;
+      EXPECT_EQ(s.shells, r.shells) << name;
+      EXPECT_EQ(s.closed, r.closed) << name;
+      EXPECT_TRUE(SameSum(s.area, r.area)) << name;
+      if (r.closed) {
+        EXPECT_TRUE(SameSum(s.volume, r.volume)) << name;
+      }
+      EXPECT_EQ(Edges(compact, s.openSides), Edges(model, r.openSides)) << name;
+      EXPECT_EQ(Edges(compact, s.nonManifoldSides), Edges(model, r.nonManifoldSides)) << name;
+      EXPECT_EQ(Edges(compact, s.inconsistentSides), Edges(model, r.inconsistentSides)) << name;
+      EXPECT_EQ(Corners(compact, s.degenerate), Corners(model, r.degenerate)) << name;
+      EXPECT_EQ(Corners(compact, s.duplicates), Corners(model, r.duplicates)) << name;
+      FreeMesh(compact);
+      FreeMesh(model);
+    }
+  }
+}
