@@ -56,8 +56,11 @@ uint32_t Hash31(const MeshNode& node) { return uint32_t(HashOf(node) >> 33); }
 // a table of that part's own that grows as it fills. The parts run at once on
 // one array: each writes its own corners' entries only, and every access is
 // atomic, so that reading another part's entry is no race.
+// The items are corners (nodeOf reads the element) or nodes (nodeOf is the
+// item itself).
+template <typename NodeOf>
 void WeldPart(const MeshModel& model, std::vector<uint32_t>& entries, uint32_t part, uint32_t parts,
-              size_t expected) {
+              size_t expected, NodeOf nodeOf) {
   auto entry = [&](uint32_t corner) { return std::atomic_ref<uint32_t>(entries[corner]); };
   // A slot holds the corner and its node, so that comparing coordinates
   // needs no look at the element.
@@ -84,7 +87,7 @@ void WeldPart(const MeshModel& model, std::vector<uint32_t>& entries, uint32_t p
   // In corner order, each settled once its table slot, fetched a few corners
   // ahead, has arrived: so the first of equal corners is the one in the table.
   auto settle = [&](const Pending& pending) {
-    const uint32_t nodeIndex = uint32_t(model.elements[pending.corner >> 2].indices[pending.corner & 3]);
+    const uint32_t nodeIndex = nodeOf(pending.corner);
     const MeshNode& node = model.nodes[nodeIndex];
     for (size_t slot = pending.hash & mask;; slot = (slot + 1) & mask) {
       const uint64_t held = table[slot];
@@ -131,6 +134,9 @@ bool MeshTopology::Build(const MeshModel& model, const int32_t* original) {
 bool MeshTopology::Weld(const MeshModel& model) {
   m_model = &model;
   m_positions = 0;
+  // Nodes shared by the elements (as most formats but STL store them): each
+  // node is welded once, not once per corner that uses it.
+  if (int64_t(model.nodeCount) * 2 <= int64_t(model.elementCount) * 3) return WeldNodes(model);
   try {
     // Every corner's hash, on every core.
     m_cornerPosition.resize(size_t(model.elementCount) * 4);
@@ -156,7 +162,8 @@ bool MeshTopology::Weld(const MeshModel& model) {
     const size_t corners = size_t(model.elementCount) * 3;
     const uint32_t parts = corners < 100000 ? 1 : std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
     RunParallel(parts, [&](size_t part) {
-      WeldPart(model, m_cornerPosition, uint32_t(part), parts, corners / (6 * parts) + 64);
+      WeldPart(model, m_cornerPosition, uint32_t(part), parts, corners / (6 * parts) + 64,
+               [&](uint32_t corner) { return uint32_t(model.elements[corner >> 2].indices[corner & 3]); });
     });
     // Positions numbered in corner order: a representative comes before the
     // corners it stands for, so theirs is numbered already. A triangle's
@@ -169,6 +176,55 @@ bool MeshTopology::Weld(const MeshModel& model) {
         position[k] = representative == SideOf(e, k) ? m_positions++ : m_cornerPosition[representative];
       }
       if (count == 3) position[3] = position[0];
+    }
+  } catch (const std::bad_alloc&) {
+    m_cornerPosition = {};
+    return false;
+  }
+  return true;
+}
+
+bool MeshTopology::WeldNodes(const MeshModel& model) {
+  try {
+    // Every node's hash, then its representative (the first node at equal
+    // coordinates), as the corners are welded below.
+    constexpr uint32_t kNotANumber = ~uint32_t(0);
+    std::vector<uint32_t> representative(size_t(std::max(model.nodeCount, 0)));
+    constexpr int32_t kRanges = 16;
+    RunParallel(kRanges, [&](size_t range) {
+      const int64_t n = model.nodeCount;
+      const int32_t from = int32_t(n * int64_t(range) / kRanges), to = int32_t(n * int64_t(range + 1) / kRanges);
+      for (int32_t i = from; i < to; ++i) {
+        const MeshNode& node = model.nodes[i];
+        const bool number = !std::isnan(node.x) && !std::isnan(node.y) && !std::isnan(node.z);
+        representative[size_t(i)] = number ? Hash31(node) : kNotANumber;
+      }
+    });
+    const uint32_t parts =
+        model.nodeCount < 100000 ? 1 : std::clamp<uint32_t>(std::thread::hardware_concurrency(), 1, 8);
+    RunParallel(parts, [&](size_t part) {
+      WeldPart(model, representative, uint32_t(part), parts, size_t(model.nodeCount) / parts + 64,
+               [](uint32_t node) { return node; });
+    });
+    // Positions numbered in corner order, as for separate corners; a corner
+    // at a coordinate that is not a number is a position of its own.
+    constexpr uint32_t kUnnumbered = ~uint32_t(0);
+    std::vector<uint32_t> numbered(representative.size(), kUnnumbered);
+    m_cornerPosition.resize(size_t(model.elementCount) * 4);
+    for (int32_t e = 0; e < model.elementCount; ++e) {
+      const MeshElement& element = model.elements[e];
+      uint32_t* position = &m_cornerPosition[SideOf(e, 0)];
+      for (int32_t k = 0; k < element.cornerCount; ++k) {
+        const uint32_t entry = representative[size_t(element.indices[k])];
+        if (entry == kNotANumber) {
+          position[k] = m_positions++;
+          continue;
+        }
+        uint32_t& number = numbered[entry & ~kSettled];
+        if (number == kUnnumbered) number = m_positions++;
+        position[k] = number;
+      }
+      if (element.cornerCount == 3) position[3] = position[0];
     }
   } catch (const std::bad_alloc&) {
     m_cornerPosition = {};

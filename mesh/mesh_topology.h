@@ -97,6 +97,9 @@ class MeshTopology {
   }
 
  private:
+  // Weld for a mesh whose elements share their nodes.
+  bool WeldNodes(const MeshModel& model);
+
   const MeshModel* m_model = nullptr;
   const int32_t* m_original = nullptr;  // per element: its index in the caller's order
   std::vector<uint32_t> m_cornerPosition;  // per side (element x 4 + corner)

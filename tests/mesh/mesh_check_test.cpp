@@ -125,24 +125,58 @@ TEST(MeshCheck, ASphereStoredAsSeparateFacetsIsOneClosedShellWhereverItLies) {
   }
 }
 
+// A sphere whose every other element uses copies of the nodes: a mesh with
+// shared nodes that still has several nodes at one place.
+MeshModel WithCopiedNodes(const MeshModel& model) {
+  std::vector<MeshNode> nodes(model.nodes, model.nodes + model.nodeCount);
+  nodes.insert(nodes.end(), model.nodes, model.nodes + model.nodeCount);
+  std::vector<std::vector<int32_t>> elements;
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    const MeshElement& element = model.elements[e];
+    elements.emplace_back(element.indices, element.indices + element.cornerCount);
+    if (e % 2) {
+      for (int32_t& node : elements.back()) node += model.nodeCount;
+    }
+  }
+  return MakeMesh(nodes, elements);
+}
+
 TEST(MeshCheck, ALargeMeshIsWeldedAndJoinedOnEveryCoreAlike) {
-  // Enough corners for the weld to cut them into parts, one per core.
-  MeshModel sphere = Soup(Sphere(1.0, 200, 100, {3, 2, 1}));
-  ASSERT_GT(sphere.elementCount * 3, 100000);
-  for (int32_t e = 0; e < sphere.elementCount; e += 101) FlipCorners(sphere.elements[e]);
-  const MeshCheckResult r = Check(sphere);
-  EXPECT_EQ(r.positions, 2 + 99 * 200);
-  EXPECT_EQ(r.edges, r.positions + r.elements - 2);
-  EXPECT_EQ(r.shells, 1);
-  EXPECT_EQ(r.openEdges, 0);
-  EXPECT_GT(r.inconsistentEdges, 0);
-  std::vector<int32_t> flips;
-  ASSERT_EQ(ElementsToOrient(sphere, flips), 0);
-  for (int32_t e : flips) FlipCorners(sphere.elements[e]);
-  const MeshCheckResult oriented = Check(sphere);
-  EXPECT_TRUE(oriented.Sound());
-  EXPECT_GT(oriented.volume, 0);
-  FreeMesh(sphere);
+  // Enough corners, or nodes, for the weld to cut them into parts, one per
+  // core: as separate facets, and with shared nodes of which some are copies.
+  const struct {
+    const char* name;
+    MeshModel (*make)();
+    int32_t rings;
+  } storages[] = {
+      {"separate facets", [] { return Soup(Sphere(1.0, 200, 100, {3, 2, 1})); }, 100},
+      {"shared nodes, half of them copies",
+       [] {
+         MeshModel sphere = Sphere(1.0, 200, 260, {3, 2, 1});
+         MeshModel copied = WithCopiedNodes(sphere);
+         FreeMesh(sphere);
+         return copied;
+       },
+       260},
+  };
+  for (const auto& storage : storages) {
+    MeshModel sphere = storage.make();
+    ASSERT_GT(std::min(sphere.elementCount * 3, sphere.nodeCount), 100000) << storage.name;
+    for (int32_t e = 0; e < sphere.elementCount; e += 101) FlipCorners(sphere.elements[e]);
+    const MeshCheckResult r = Check(sphere);
+    EXPECT_EQ(r.positions, 2 + (storage.rings - 1) * 200) << storage.name;
+    EXPECT_EQ(r.edges, r.positions + r.elements - 2) << storage.name;
+    EXPECT_EQ(r.shells, 1) << storage.name;
+    EXPECT_EQ(r.openEdges, 0) << storage.name;
+    EXPECT_GT(r.inconsistentEdges, 0) << storage.name;
+    std::vector<int32_t> flips;
+    ASSERT_EQ(ElementsToOrient(sphere, flips), 0) << storage.name;
+    for (int32_t e : flips) FlipCorners(sphere.elements[e]);
+    const MeshCheckResult oriented = Check(sphere);
+    EXPECT_TRUE(oriented.Sound()) << storage.name;
+    EXPECT_GT(oriented.volume, 0) << storage.name;
+    FreeMesh(sphere);
+  }
 }
 
 TEST(MeshCheck, NodesNoElementUsesAreNoPositionsAndAMeshWithoutElementsIsNotSound) {
