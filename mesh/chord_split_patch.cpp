@@ -32,8 +32,12 @@ double ClockwiseAngle(const Vector3& normal, const Vector3& from, const Vector3&
 
 class ChordSplitter {
  public:
-  ChordSplitter(const HoleRim& rim, size_t pieceCorners, std::vector<PatchTriangle>& triangles)
-      : m_rim(rim), m_pieceCorners(std::max<size_t>(pieceCorners, 3)), m_triangles(triangles) {
+  ChordSplitter(const HoleRim& rim, size_t pieceCorners, size_t minimumWeightCorners,
+                std::vector<PatchTriangle>& triangles)
+      : m_rim(rim),
+        m_pieceCorners(std::max<size_t>(pieceCorners, 3)),
+        m_minimumWeightCorners(std::max(minimumWeightCorners, m_pieceCorners)),
+        m_triangles(triangles) {
     const size_t n = rim.points.size();
     // A corner's surface normal: between those of the rim elements on either side of it.
     for (size_t i = 0; i < n; ++i) {
@@ -158,7 +162,7 @@ class ChordSplitter {
     }
     if (m_rim.joined) part.joined = [&](int32_t i, int32_t k) { return m_rim.joined(piece[size_t(i)], piece[size_t(k)]); };
     m_patch.clear();
-    if (m <= m_pieceCorners) {
+    if (m <= m_minimumWeightCorners) {
       MinimumWeightPatch(part, m_patch);
     } else {
       EarClippedPatch(part, m_patch);
@@ -167,7 +171,7 @@ class ChordSplitter {
   }
 
   const HoleRim& m_rim;
-  const size_t m_pieceCorners;
+  const size_t m_pieceCorners, m_minimumWeightCorners;
   std::vector<PatchTriangle>& m_triangles;
   std::vector<Vector3> m_cornerNormals;
   std::vector<int32_t> m_chords;  // kChordsPerCorner per corner, -1 where there are fewer
@@ -180,9 +184,10 @@ class ChordSplitter {
 
 }  // namespace
 
-void ChordSplitPatch(const HoleRim& rim, size_t pieceCorners, std::vector<PatchTriangle>& triangles) {
+void ChordSplitPatch(const HoleRim& rim, size_t pieceCorners, size_t minimumWeightCorners,
+                     std::vector<PatchTriangle>& triangles) {
   if (rim.points.size() < 3) return;
-  ChordSplitter(rim, pieceCorners, triangles).Run();
+  ChordSplitter(rim, pieceCorners, minimumWeightCorners, triangles).Run();
 }
 
 }  // namespace ketmo

@@ -19,8 +19,11 @@ using ketmo::MeshTopology;
 using ketmo::PatchTriangle;
 
 // Up to this many corners the minimum-weight triangulation (O(n^3)) is
-// affordable; longer rims are cut along chords into pieces of this size.
+// affordable; longer rims are cut along chords, as far as they have any, into
+// pieces of kPieceCorners: a long thin hole becomes many small pieces, which
+// cost far less together than pieces of the largest affordable size.
 constexpr size_t kMinimumWeightCorners = 100;
+constexpr size_t kPieceCorners = 32;
 
 // What one range of loops gave, to be joined in loop order.
 struct RangePatches {
@@ -115,7 +118,7 @@ class LoopFiller {
     } else if (n <= kMinimumWeightCorners) {
       ketmo::MinimumWeightPatch(m_rim, m_patch);
     } else {
-      ketmo::ChordSplitPatch(m_rim, kMinimumWeightCorners, m_patch);
+      ketmo::ChordSplitPatch(m_rim, kPieceCorners, kMinimumWeightCorners, m_patch);
     }
     for (const PatchTriangle& t : m_patch) {
       out.triangles.push_back({{m_nodes[size_t(t.a)], m_nodes[size_t(t.b)], m_nodes[size_t(t.c)], 0}, 3});
