@@ -119,7 +119,9 @@ class ChordSplitter {
       m_place[size_t(piece[k])] = int32_t(k);
       along[k + 1] = along[k] + Distance(Point(piece[k]), Point(piece[(k + 1) % m]));
     }
-    auto enters = [&](size_t k, int32_t to) { return Enters(piece[k], piece[(k + m - 1) % m], piece[(k + 1) % m], to); };
+    auto enters = [&](size_t k, int32_t to) {
+      return Enters(piece[k], piece[(k + m - 1) % m], piece[(k + 1) % m], to);
+    };
     double bestScore = kNeck;
     size_t from = 0, to = 0;
     for (size_t k = 0; k < m; ++k) {
@@ -160,14 +162,18 @@ class ChordSplitter {
                                                                   : Unit(Plus(m_cornerNormals[size_t(a)],
                                                                               m_cornerNormals[size_t(b)])));
     }
-    if (m_rim.joined) part.joined = [&](int32_t i, int32_t k) { return m_rim.joined(piece[size_t(i)], piece[size_t(k)]); };
+    if (m_rim.joined) {
+      part.joined = [&](int32_t i, int32_t k) { return m_rim.joined(piece[size_t(i)], piece[size_t(k)]); };
+    }
     m_patch.clear();
     if (m <= m_minimumWeightCorners) {
       MinimumWeightPatch(part, m_patch);
     } else {
       EarClippedPatch(part, m_patch);
     }
-    for (const PatchTriangle& t : m_patch) m_triangles.push_back({piece[size_t(t.a)], piece[size_t(t.b)], piece[size_t(t.c)]});
+    for (const PatchTriangle& t : m_patch) {
+      m_triangles.push_back({piece[size_t(t.a)], piece[size_t(t.b)], piece[size_t(t.c)]});
+    }
   }
 
   const HoleRim& m_rim;
