@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "mesh/ear_clipped_patch.h"
+#include "mesh/chord_split_patch.h"
 #include "mesh/hole_loops.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/parallel_chunks.h"
@@ -19,8 +19,11 @@ using ketmo::MeshTopology;
 using ketmo::PatchTriangle;
 
 // Up to this many corners the minimum-weight triangulation (O(n^3)) is
-// affordable; longer rims are clipped ear by ear.
+// affordable; longer rims are cut along chords, as far as they have any, into
+// pieces of kPieceCorners: a long thin hole becomes many small pieces, which
+// cost far less together than pieces of the largest affordable size.
 constexpr size_t kMinimumWeightCorners = 100;
+constexpr size_t kPieceCorners = 32;
 
 // What one range of loops gave, to be joined in loop order.
 struct RangePatches {
@@ -115,7 +118,7 @@ class LoopFiller {
     } else if (n <= kMinimumWeightCorners) {
       ketmo::MinimumWeightPatch(m_rim, m_patch);
     } else {
-      ketmo::EarClippedPatch(m_rim, m_patch);
+      ketmo::ChordSplitPatch(m_rim, kPieceCorners, kMinimumWeightCorners, m_patch);
     }
     for (const PatchTriangle& t : m_patch) {
       out.triangles.push_back({{m_nodes[size_t(t.a)], m_nodes[size_t(t.b)], m_nodes[size_t(t.c)], 0}, 3});
