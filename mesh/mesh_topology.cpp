@@ -207,9 +207,9 @@ bool MeshTopology::WeldNodes(const MeshModel& model) {
                [](uint32_t node) { return node; });
     });
     // Positions numbered in corner order, as for separate corners; a corner
-    // at a coordinate that is not a number is a position of its own.
-    constexpr uint32_t kUnnumbered = ~uint32_t(0);
-    std::vector<uint32_t> numbered(representative.size(), kUnnumbered);
+    // at a coordinate that is not a number is a position of its own. A
+    // representative's own entry takes its position's number once it has
+    // one (the settled mark then gone): no array of numbers beside it.
     m_cornerPosition.resize(size_t(model.elementCount) * 4);
     for (int32_t e = 0; e < model.elementCount; ++e) {
       const MeshElement& element = model.elements[e];
@@ -218,11 +218,13 @@ bool MeshTopology::WeldNodes(const MeshModel& model) {
         const uint32_t entry = representative[size_t(element.indices[k])];
         if (entry == kNotANumber) {
           position[k] = m_positions++;
-          continue;
+        } else if (!(entry & kSettled)) {
+          position[k] = entry;  // the corner's node is a numbered representative
+        } else {
+          uint32_t& first = representative[entry & ~kSettled];
+          if (first & kSettled) first = m_positions++;
+          position[k] = first;
         }
-        uint32_t& number = numbered[entry & ~kSettled];
-        if (number == kUnnumbered) number = m_positions++;
-        position[k] = number;
       }
       if (element.cornerCount == 3) position[3] = position[0];
     }
