@@ -126,10 +126,40 @@ uint64_t Interleave(uint32_t x, uint32_t y, uint32_t z) {
   return spread(x) | (spread(y) << 1) | (spread(z) << 2);
 }
 
+// Asks the memory for what the element a few places on in the list will
+// need, its corners a step before it, so that elements spread out in memory
+// (a shuffled file) are read in list order without waiting on each load in
+// turn.
+void FetchAhead(const MeshModel& model, const std::vector<int32_t>& order, size_t i, size_t end) {
+  constexpr size_t kAhead = 8;
+  if (i + 2 * kAhead < end) __builtin_prefetch(&model.elements[order[i + 2 * kAhead]]);
+  if (i + kAhead < end) {
+    const MeshElement& ahead = model.elements[order[i + kAhead]];
+    // Corners 0 and 2 of separate facets' nodes, stored together, cover all three.
+    for (int c = 0; c < 4; c += 2) {
+      if (uint32_t(ahead.indices[c]) < uint32_t(model.nodeCount)) __builtin_prefetch(&model.nodes[ahead.indices[c]]);
+    }
+  }
+}
+
+// Every element's box, rounded outward to floats, in the model's order (read
+// in the order the elements are stored, which is the order of their nodes
+// in most files).
+std::vector<FloatBox> ElementBoxes(const MeshModel& model, const std::vector<uint8_t>& usable) {
+  const size_t count = size_t(model.elementCount), pieces = (count + kChunk - 1) / kChunk;
+  std::vector<FloatBox> boxes(count);
+  RunParallel(pieces, [&](size_t piece) {
+    for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
+      if (usable[e]) boxes[e] = Outward(ElementBox(model, int32_t(e)));
+    }
+  });
+  return boxes;
+}
+
 // The usable elements in Z order of their boxes' centres, so that elements
 // close in the list are close in space.
-std::vector<int32_t> ElementsAlongCurve(const MeshModel& model, const std::vector<uint8_t>& usable) {
-  const size_t count = size_t(model.elementCount), pieces = (count + kChunk - 1) / kChunk;
+std::vector<int32_t> ElementsAlongCurve(const std::vector<FloatBox>& boxes, const std::vector<uint8_t>& usable) {
+  const size_t count = boxes.size(), pieces = (count + kChunk - 1) / kChunk;
   std::vector<Box> pieceBounds(pieces);
   std::vector<size_t> pieceUsable(pieces + 1, 0);
   RunParallel(pieces, [&](size_t piece) {
@@ -138,7 +168,7 @@ std::vector<int32_t> ElementsAlongCurve(const MeshModel& model, const std::vecto
     for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
       if (!usable[e]) continue;
       ++n;
-      const Box box = ElementBox(model, int32_t(e));
+      const FloatBox& box = boxes[e];
       for (int k = 0; k < 3; ++k) {
         const double centre = 0.5 * box.lo[k] + 0.5 * box.hi[k];
         bounds.lo[k] = std::min(bounds.lo[k], centre);
@@ -167,11 +197,12 @@ std::vector<int32_t> ElementsAlongCurve(const MeshModel& model, const std::vecto
     size_t at = pieceUsable[piece];
     for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
       if (!usable[e]) continue;
-      const Box box = ElementBox(model, int32_t(e));
+      const FloatBox& box = boxes[e];
       uint32_t cell[3];
       for (int k = 0; k < 3; ++k) {
         const double place = ((0.5 * box.lo[k] + 0.5 * box.hi[k]) - bounds.lo[k]) * scale[k];
-        cell[k] = uint32_t(std::clamp(place, 0.0, 1023.0));
+        // Boxes of huge extent may give no number here: they go to the first cell.
+        cell[k] = place > 0 ? uint32_t(std::min(place, 1023.0)) : 0;
       }
       keys[at++] = (Interleave(cell[0], cell[1], cell[2]) << 32) | uint64_t(e);
     }
@@ -203,7 +234,7 @@ struct BoxTree {
   const FloatBox& At(size_t level, size_t index) const { return boxes[levelStart[level] + index]; }
 };
 
-BoxTree BuildTree(const MeshModel& model, const std::vector<int32_t>& order) {
+BoxTree BuildTree(const std::vector<FloatBox>& boxes, const std::vector<int32_t>& order) {
   BoxTree tree;
   const size_t leaves = (order.size() + kLeafSize - 1) / kLeafSize;
   size_t total = 0;
@@ -216,9 +247,13 @@ BoxTree BuildTree(const MeshModel& model, const std::vector<int32_t>& order) {
   tree.elementBoxes.resize(order.size());
   tree.boxes.resize(total);
   RunParallel((leaves + kLeavesPerPiece - 1) / kLeavesPerPiece, [&](size_t piece) {
+    const size_t pieceEnd = std::min(order.size(), (piece + 1) * kLeavesPerPiece * kLeafSize);
     for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
       const size_t begin = leaf * kLeafSize, end = std::min(order.size(), begin + kLeafSize);
-      for (size_t i = begin; i < end; ++i) tree.elementBoxes[i] = Outward(ElementBox(model, order[i]));
+      for (size_t i = begin; i < end; ++i) {
+        if (i + 16 < pieceEnd) __builtin_prefetch(&boxes[size_t(order[i + 16])]);
+        tree.elementBoxes[i] = boxes[size_t(order[i])];
+      }
       FloatBox box = tree.elementBoxes[begin];
       for (size_t i = begin + 1; i < end; ++i) box.Take(tree.elementBoxes[i]);
       tree.boxes[leaf] = box;
@@ -265,16 +300,51 @@ class PairBudget {
   std::atomic<bool> m_exhausted{false};
 };
 
-bool ElementsCross(const MeshModel& model, int32_t a, uint8_t aUsable, int32_t b, uint8_t bUsable) {
+// An element's drawn triangles with area, copied out of the model.
+struct GatheredElement {
+  SpaceTriangle triangles[2];
+  uint8_t usable = 0;  // kFirstTriangle, kSecondTriangle
+};
+
+bool ElementsCross(const GatheredElement& a, const GatheredElement& b) {
   for (int i = 0; i < 2; ++i) {
-    if (!(aUsable & (1 << i))) continue;
-    const SpaceTriangle p = DrawnTriangle(model, a, i);
+    if (!(a.usable & (1 << i))) continue;
     for (int j = 0; j < 2; ++j) {
-      if ((bUsable & (1 << j)) && ketmo::TrianglesCross(p, DrawnTriangle(model, b, j))) return true;
+      if ((b.usable & (1 << j)) && ketmo::TrianglesCross(a.triangles[i], b.triangles[j])) return true;
     }
   }
   return false;
 }
+
+// The elements of a run of the ordered list copied out of the model, those
+// whose box meets a given box only (the others stay without triangles). The
+// model is read once per piece of work, in a loop whose loads do not wait on
+// each other, instead of once per pair, where each load of an element spread
+// out in memory (a shuffled file) would stall the test that needs it.
+class GatheredRun {
+ public:
+  void Gather(const MeshModel& model, const std::vector<uint8_t>& usable, const std::vector<int32_t>& order,
+              const BoxTree& tree, size_t begin, size_t end, const FloatBox& near) {
+    m_begin = begin;
+    m_elements.assign(end - begin, GatheredElement{});
+    for (size_t i = begin; i < end; ++i) {
+      FetchAhead(model, order, i, end);
+      if (!tree.elementBoxes[i].Meets(near)) continue;
+      const int32_t e = order[i];
+      GatheredElement& gathered = m_elements[i - begin];
+      gathered.usable = usable[size_t(e)];
+      for (int which = 0; which < 2; ++which) {
+        if (gathered.usable & (1 << which)) gathered.triangles[which] = DrawnTriangle(model, e, which);
+      }
+    }
+  }
+  bool Holds(size_t i) const { return i - m_begin < m_elements.size(); }
+  const GatheredElement& At(size_t i) const { return m_elements[i - m_begin]; }
+
+ private:
+  size_t m_begin = 0;
+  std::vector<GatheredElement> m_elements;
+};
 
 // A node of the box tree: a level and an index in it.
 struct TreeNode {
@@ -290,6 +360,19 @@ class PairSearch {
   PairSearch(const MeshModel& model, const std::vector<uint8_t>& usable, const std::vector<int32_t>& order,
              const BoxTree& tree, PairBudget& budget, std::vector<uint8_t>& crossing)
       : m_model(model), m_usable(usable), m_order(order), m_tree(tree), m_budget(budget), m_crossing(crossing) {}
+
+  // A piece of work: a node's own pairs, or the pairs between two nodes.
+  bool Piece(TreeNode a, TreeNode b) {
+    if (a.level == b.level && a.index == b.index) {
+      Gather(m_first, a, m_tree.At(a.level, a.index));
+      m_second = nullptr;
+      return Within(a);
+    }
+    Gather(m_first, a, m_tree.At(b.level, b.index));
+    Gather(m_other, b, m_tree.At(a.level, a.index));
+    m_second = &m_other;
+    return Between(a, b);
+  }
   ~PairSearch() { m_budget.GiveBack(m_allowance); }
   PairSearch(const PairSearch&) = delete;
   PairSearch& operator=(const PairSearch&) = delete;
@@ -316,6 +399,17 @@ class PairSearch {
  private:
   // The pairs of an element of one leaf and an element of the other (of
   // two elements of one leaf when both are the same).
+  // The elements under a node, those whose box meets `near`.
+  void Gather(GatheredRun& run, TreeNode node, const FloatBox& near) {
+    const size_t begin = (node.index << node.level) * kLeafSize;
+    const size_t end = std::min(m_order.size(), ((node.index + 1) << node.level) * kLeafSize);
+    run.Gather(m_model, m_usable, m_order, m_tree, begin, end, near);
+  }
+
+  const GatheredElement& Element(size_t i) const {
+    return m_first.Holds(i) || !m_second ? m_first.At(i) : m_second->At(i);
+  }
+
   bool TestLeaves(size_t leaf, size_t other) {
     const size_t begin = leaf * kLeafSize, end = std::min(m_order.size(), begin + kLeafSize);
     const size_t otherBegin = other * kLeafSize, otherEnd = std::min(m_order.size(), otherBegin + kLeafSize);
@@ -327,7 +421,7 @@ class PairSearch {
         if (!m_tree.elementBoxes[i].Meets(m_tree.elementBoxes[j])) continue;
         const int32_t a = m_order[i], b = m_order[j];
         if (Marked(a) && Marked(b)) continue;  // nothing left to learn from this pair
-        if (ElementsCross(m_model, a, m_usable[size_t(a)], b, m_usable[size_t(b)])) {
+        if (ElementsCross(Element(i), Element(j))) {
           Mark(a);
           Mark(b);
         }
@@ -348,6 +442,8 @@ class PairSearch {
   PairBudget& m_budget;
   std::vector<uint8_t>& m_crossing;
   int64_t m_allowance = 0;
+  GatheredRun m_first, m_other;
+  const GatheredRun* m_second = nullptr;
 };
 
 // The tree's work cut into pieces for the cores: below `level` every node's
@@ -396,9 +492,14 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
       usable[e] = UsableTriangles(model, int32_t(e));
     }
   });
-  const std::vector<int32_t> order = ElementsAlongCurve(model, usable);
-  if (order.empty()) return;
-  const BoxTree tree = BuildTree(model, order);
+  std::vector<int32_t> order;
+  BoxTree tree;
+  {
+    const std::vector<FloatBox> boxes = ElementBoxes(model, usable);
+    order = ElementsAlongCurve(boxes, usable);
+    if (order.empty()) return;
+    tree = BuildTree(boxes, order);
+  }
   std::vector<uint8_t> crossing(count, 0);
   PairBudget budget(options.pairBudget);
   // Pieces of about 64 leaves each.
@@ -407,12 +508,7 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
   RunParallel(work.pieces.size(), [&](size_t index) {
     if (budget.Exhausted()) return;
     PairSearch search(model, usable, order, tree, budget, crossing);
-    const TreeWork::Piece& piece = work.pieces[index];
-    if (piece.a.level == piece.b.level && piece.a.index == piece.b.index) {
-      search.Within(piece.a);
-    } else {
-      search.Between(piece.a, piece.b);
-    }
+    search.Piece(work.pieces[index].a, work.pieces[index].b);
   });
   result.complete = !budget.Exhausted();
   result.elements.reserve(size_t(std::count(crossing.begin(), crossing.end(), uint8_t(1))));
