@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "mesh/fetch_ahead.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/triangle_crossing.h"
 
@@ -132,14 +133,8 @@ uint64_t Interleave(uint32_t x, uint32_t y, uint32_t z) {
 // turn.
 void FetchAhead(const MeshModel& model, const std::vector<int32_t>& order, size_t i, size_t end) {
   constexpr size_t kAhead = 8;
-  if (i + 2 * kAhead < end) __builtin_prefetch(&model.elements[order[i + 2 * kAhead]]);
-  if (i + kAhead < end) {
-    const MeshElement& ahead = model.elements[order[i + kAhead]];
-    // Corners 0 and 2 of separate facets' nodes, stored together, cover all three.
-    for (int c = 0; c < 4; c += 2) {
-      if (uint32_t(ahead.indices[c]) < uint32_t(model.nodeCount)) __builtin_prefetch(&model.nodes[ahead.indices[c]]);
-    }
-  }
+  if (i + 2 * kAhead < end) ketmo::FetchLine(&model.elements[order[i + 2 * kAhead]]);
+  if (i + kAhead < end) ketmo::FetchCorners(model, order[i + kAhead]);
 }
 
 // Every element's box, rounded outward to floats, in the model's order (read
@@ -251,7 +246,7 @@ BoxTree BuildTree(const std::vector<FloatBox>& boxes, const std::vector<int32_t>
     for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
       const size_t begin = leaf * kLeafSize, end = std::min(order.size(), begin + kLeafSize);
       for (size_t i = begin; i < end; ++i) {
-        if (i + 16 < pieceEnd) __builtin_prefetch(&boxes[size_t(order[i + 16])]);
+        if (i + 16 < pieceEnd) ketmo::FetchLine(&boxes[size_t(order[i + 16])]);
         tree.elementBoxes[i] = boxes[size_t(order[i])];
       }
       FloatBox box = tree.elementBoxes[begin];

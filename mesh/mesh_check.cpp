@@ -9,6 +9,7 @@
 
 #include "mesh/crossing_elements.h"
 #include "mesh/exact_predicates.h"
+#include "mesh/fetch_ahead.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/ordered_mesh.h"
 #include "mesh/parallel_chunks.h"
@@ -188,6 +189,7 @@ void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells
                 RangeFindings& found) {
   const MeshModel& model = ordered.Model();
   for (int32_t e = from; e < to; ++e) {
+    ketmo::FetchCorners(model, e + ketmo::kFetchAhead);
     const MeshElement& element = model.elements[e];
     if (element.cornerCount == 3) {
       ++found.triangles;
@@ -270,6 +272,7 @@ void SumShellVolumes(const MeshModel& model, Shells& shells, std::vector<RangeFi
     const int32_t from = int32_t(n * int64_t(range) / ranges), to = int32_t(n * int64_t(range + 1) / ranges);
     double volume = 0;
     for (int32_t e = from; e < to; ++e) {
+      ketmo::FetchCorners(model, e + ketmo::kFetchAhead);
       volume += MeasureOf(model, model.elements[e], OriginOf(model, shells.Root(e))).volume;
     }
     found[range].volume = volume;

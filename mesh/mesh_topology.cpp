@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "mesh/fetch_ahead.h"
 #include "mesh/parallel_chunks.h"
 
 namespace ketmo {
@@ -112,7 +113,8 @@ void WeldPart(const MeshModel& model, std::vector<uint32_t>& entries, uint32_t p
     const uint32_t hash = entry(corner).load(std::memory_order_relaxed);
     // Settled already (by its part, or as a triangle's fourth entry), or another part's.
     if ((hash & kSettled) || uint32_t((uint64_t(hash) * parts) >> 31) != part) continue;
-    __builtin_prefetch(&table[hash & mask]);
+    FetchLine(&table[hash & mask]);
+    FetchLine(&model.nodes[nodeOf(corner)]);
     if (waiting == kAhead) {
       settle(ring[oldest]);
       oldest = (oldest + 1) % kAhead;
@@ -145,6 +147,7 @@ bool MeshTopology::Weld(const MeshModel& model) {
       const int64_t n = model.elementCount;
       const int32_t from = int32_t(n * int64_t(range) / kRanges), to = int32_t(n * int64_t(range + 1) / kRanges);
       for (int32_t e = from; e < to; ++e) {
+        FetchCorners(model, e + kFetchAhead);
         const MeshElement& element = model.elements[e];
         uint32_t* entries = &m_cornerPosition[SideOf(e, 0)];
         entries[3] = kSettled;
