@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "mesh/fetch_ahead.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/ordered_mesh.h"
 #include "mesh/zeroed_storage.h"
@@ -22,6 +23,7 @@ int CompactMesh(MeshModel& model) {
     auto* nodes = static_cast<MeshNode*>(AllocateZeroed(size_t(positions) * sizeof(MeshNode)));
     if (!nodes) return ReportOutOfMemory();
     for (int32_t e = 0; e < model.elementCount; ++e) {
+      FetchCorners(model, e + kFetchAhead);
       MeshElement& element = model.elements[e];
       for (int32_t k = 0; k < element.cornerCount; ++k) {
         const uint32_t position = topology.PositionOf(e, k);

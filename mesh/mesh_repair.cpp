@@ -25,8 +25,7 @@ void RemoveListed(MeshModel& model, const std::vector<int32_t>& listed) {
   model.elementCount = kept;
 }
 
-int CleanUp(MeshModel& model, MeshRepairReport& report) {
-  MeshCheckResult check;
+int CleanUp(MeshModel& model, MeshCheckResult& check, MeshRepairReport& report) {
   MeshCheckOptions options;
   options.crossingElements = false;
   if (CheckMesh(model, check, options) != 0) return 1;
@@ -68,12 +67,22 @@ int RepairMesh(MeshModel& model, const HoleFillOptions& options, MeshRepairRepor
   try {
     // Every step below welds the corners again and walks the elements'
     // neighbourhoods: on shared nodes in a spatial order both are quick.
-    if (ketmo::CompactMesh(model) != 0 || CleanUp(model, report) != 0) return 1;
+    MeshCheckResult check;
+    if (ketmo::CompactMesh(model) != 0 || CleanUp(model, check, report) != 0) return 1;
     std::vector<uint8_t> turned(size_t(model.elementCount), 0);
     // An open shell's outward side is unknown until its holes are closed: the
-    // first orientation makes each shell consistent, the second turns the
-    // shells the filling closed inside out.
-    if (Orient(model, turned) != 0 || Fill(model, options, report) != 0 || Orient(model, turned) != 0) return 1;
+    // first orientation makes each shell consistent, so that every hole's rim
+    // runs one way round, the second turns the shells the filling closed
+    // inside out. Where every edge had at most two sides, running opposite
+    // ways, and the clean-up removed nothing, the shells are consistent
+    // already and the first could only turn whole closed shells, which the
+    // second does as well.
+    const bool consistent = check.inconsistentSides.empty() && check.nonManifoldSides.empty() &&
+                            report.degenerateRemoved + report.duplicatesRemoved == 0;
+    if ((!consistent && Orient(model, turned) != 0) || Fill(model, options, report) != 0 ||
+        Orient(model, turned) != 0) {
+      return 1;
+    }
     report.flipped = int64_t(std::count(turned.begin(), turned.end(), uint8_t{1}));
   } catch (const std::bad_alloc&) {
     return ReportOutOfMemory();
