@@ -372,6 +372,7 @@ void MarkWhatTheCleanUpRemoves(const OrderedMesh& ordered, const MeshTopology& t
   const MeshModel& model = ordered.Model();
   ForElementRanges(model, [&](int32_t from, int32_t to) {
     for (int32_t e = from; e < to; ++e) {
+      ketmo::FetchCorners(model, e + ketmo::kFetchAhead);
       const PositionSet set = PositionSetOf(topology, model, e);
       if (IsDegenerate(set, model, model.elements[e])) {
         state[size_t(e)] = kDegenerate;
@@ -432,7 +433,9 @@ void OrientShell(const MeshModel& model, const MeshTopology& topology, int32_t s
     // The shell's own volume decides its outward side, whatever lies elsewhere.
     const Point origin = OriginOf(model, start);
     double volume = 0;
-    for (const int32_t e : reached) {
+    for (size_t i = 0; i < reached.size(); ++i) {
+      if (i + ketmo::kFetchAhead < reached.size()) ketmo::FetchCorners(model, reached[i + ketmo::kFetchAhead]);
+      const int32_t e = reached[i];
       const double v = MeasureOf(model, model.elements[e], origin).volume;
       volume += state[size_t(e)] ? -v : v;
     }
