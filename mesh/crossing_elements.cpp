@@ -339,6 +339,10 @@ class LeafSearch {
   int64_t m_allowance = 0;
 };
 
+bool Cancelled(const CrossingOptions& options) {
+  return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
 void Search(const MeshModel& model, const CrossingOptions& options, CrossingResult& result) {
   const size_t count = size_t(std::max(model.elementCount, 0)), pieces = (count + kChunk - 1) / kChunk;
   std::vector<uint8_t> usable(count);
@@ -356,10 +360,10 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
   RunParallel((leaves + kLeavesPerPiece - 1) / kLeavesPerPiece, [&](size_t piece) {
     LeafSearch search(model, usable, order, tree, budget, crossing);
     for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
-      if (!search.Search(leaf)) return;
+      if (Cancelled(options) || !search.Search(leaf)) return;
     }
   });
-  result.complete = !budget.Exhausted();
+  result.complete = !budget.Exhausted() && !Cancelled(options);
   result.elements.reserve(size_t(std::count(crossing.begin(), crossing.end(), uint8_t(1))));
   for (size_t e = 0; e < count; ++e) {
     if (crossing[e]) result.elements.push_back(int32_t(e));
