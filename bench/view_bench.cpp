@@ -2,7 +2,9 @@
 // (read, pick list, view lists, first frame), frames in several modes, the
 // pick list and one pick, and the floors: one list compiled from ready arrays,
 // and one vertex buffer drawn with the same lighting. Runs under a (virtual)
-// display; the folder for the generated file is the first argument.
+// display; the folder for the generated file is the first argument. Then the
+// mesh check overlay, orienting and its undo and redo, on the torus as made
+// and on the torus with its elements shuffled.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/mesh_check.h"
 #include "mesh/stl_reader.h"
 #include "platform/allocator_tuning.h"
 #include "torus_mesh.h"
@@ -49,6 +52,10 @@ struct CheckFigures {
   double countsShown = 0;    // the click to the counts shown (the search then runs on)
   double crossingShown = 0;  // the click to the search's result shown
   double orient = 0, undo = 0, redo = 0;
+  // Parts of those: the check without the search on the window thread, the
+  // switch off right after the switch on (the search stopped and waited
+  // for), and the walk that finds the elements to flip.
+  double checkAlone = 0, stop = 0, walk = 0;
   std::string summary, oriented;
 };
 
@@ -62,6 +69,12 @@ void FinishFrame(CKetmoView& view) {
 }
 
 void SwitchCheckOn(CKetmoView& view, CheckFigures& figures) {
+  MeshCheckResult result;
+  MeshCheckOptions options;
+  options.crossingElements = false;
+  figures.checkAlone = Seconds([&] { CheckMesh(view.m_model, result, options); });
+  view.OnMeshCheck();
+  figures.stop = Seconds([&] { view.OnMeshCheck(); });
   const auto click = Clock::now();
   view.OnMeshCheck();
   FinishFrame(view);
@@ -75,6 +88,8 @@ void SwitchCheckOn(CKetmoView& view, CheckFigures& figures) {
 // Orienting once the search has shown its result; the undo and the redo each
 // right after the step before, while the search for its mesh runs.
 void OrientUndoRedo(CKetmoView& view, CheckFigures& figures) {
+  std::vector<int32_t> flips;
+  figures.walk = Seconds([&] { ElementsToOrient(view.m_model, flips); });
   figures.orient = Seconds([&] { view.OnOrientElements(); FinishFrame(view); });
   figures.undo = Seconds([&] { view.UndoEdit(); FinishFrame(view); });
   figures.redo = Seconds([&] { view.RedoEdit(); FinishFrame(view); });
@@ -97,6 +112,9 @@ void PrintCheckRows(const char* mesh, const CheckFigures& f) {
               mesh, f.oriented.c_str(), f.orient);
   std::printf("| %s: undo of the orientation, right after it | %.3f | target 0.3 |\n", mesh, f.undo);
   std::printf("| %s: redo of the orientation, right after the undo | %.3f | target 0.3 |\n", mesh, f.redo);
+  std::printf("| %s: parts: check without the search / check switched off while the search runs / "
+              "ElementsToOrient | %.3f / %.3f / %.3f | |\n",
+              mesh, f.checkAlone, f.stop, f.walk);
 }
 
 double PeakMiB() {

@@ -342,6 +342,7 @@ class LeafSearch {
 bool Cancelled(const CrossingOptions& options) {
   return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
+void MarkStopped(CrossingResult& result) { result.complete = false; }
 
 void Search(const MeshModel& model, const CrossingOptions& options, CrossingResult& result) {
   const size_t count = size_t(std::max(model.elementCount, 0)), pieces = (count + kChunk - 1) / kChunk;
@@ -351,9 +352,12 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
       usable[e] = UsableTriangles(model, int32_t(e));
     }
   });
+  if (Cancelled(options)) return MarkStopped(result);
   const std::vector<int32_t> order = ElementsAlongCurve(model, usable);
   if (order.empty()) return;
+  if (Cancelled(options)) return MarkStopped(result);
   const BoxTree tree = BuildTree(model, order);
+  if (Cancelled(options)) return MarkStopped(result);
   std::vector<uint8_t> crossing(count, 0);
   PairBudget budget(options.pairBudget);
   const size_t leaves = tree.LevelSize(0);
