@@ -1,6 +1,5 @@
 #include "view/crossing_search.h"
 
-#include <new>
 #include <system_error>
 #include <utility>
 
@@ -15,7 +14,7 @@ void CrossingSearch::Start(const MeshModel& model, int64_t pairBudget, QObject* 
   m_running = true;
   const uint64_t generation = ++m_generation;
   // The worker takes a copy of the record: the window thread may set the
-  // bounds or the title meanwhile, never the arrays.
+  // bounds meanwhile, never the arrays.
   auto search = [this, model, pairBudget, receiver, generation] {
     CrossingOptions options;
     options.pairBudget = pairBudget;
