@@ -9,6 +9,7 @@
 #include <QTranslator>
 #include <QMdiArea>
 #include <QPointer>
+#include <QThread>
 #include <chrono>
 
 #include "app/about_dialog.h"
@@ -27,6 +28,13 @@ namespace {
 constexpr std::chrono::milliseconds kOnScreenWaitLimit{3000};
 
 void ShowOutOfMemoryMessage(const char* text) {
+  // Raised by a worker (a view's search for crossing elements): message
+  // boxes belong to the window thread.
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { ShowOutOfMemoryMessage(text); },
+                              Qt::QueuedConnection);
+    return;
+  }
   // Raised while a file is read: the box is shown with the normal pointer.
   const bool busy = QGuiApplication::overrideCursor() != nullptr;
   if (busy) QGuiApplication::restoreOverrideCursor();

@@ -2,7 +2,9 @@
 // (read, pick list, view lists, first frame), frames in several modes, the
 // pick list and one pick, and the floors: one list compiled from ready arrays,
 // and one vertex buffer drawn with the same lighting. Runs under a (virtual)
-// display; the folder for the generated file is the first argument.
+// display; the folder for the generated file is the first argument. Then the
+// mesh check overlay, orienting and its undo and redo, on the torus as made
+// and on the torus with its elements shuffled.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -14,9 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "mesh/mesh_check.h"
 #include "mesh/stl_reader.h"
 #include "platform/allocator_tuning.h"
 #include "torus_mesh.h"
@@ -38,6 +42,79 @@ double Median3(const std::function<double()>& run) {
   std::vector<double> t = {run(), run(), run()};
   std::sort(t.begin(), t.end());
   return t[1];
+}
+
+// The mesh check on a mesh with every 997th element flipped (about 3000
+// inconsistent edges to draw): switched on, and the orientation that mends it
+// with its undo and redo, each timed as the user meets it, the frame that
+// follows included.
+struct CheckFigures {
+  double countsShown = 0;    // the click to the counts shown (the search then runs on)
+  double crossingShown = 0;  // the click to the search's result shown
+  double orient = 0, undo = 0, redo = 0;
+  // Parts of those: the check without the search on the window thread, the
+  // switch off right after the switch on (the search stopped and waited
+  // for), and the walk that finds the elements to flip.
+  double checkAlone = 0, stop = 0, walk = 0;
+  std::string summary, oriented;
+};
+
+void FlipEvery997th(MeshModel& model) {
+  for (int32_t e = 996; e < model.elementCount; e += 997) FlipCorners(model.elements[e]);
+}
+
+void FinishFrame(CKetmoView& view) {
+  view.makeCurrent();
+  glFinish();
+}
+
+void SwitchCheckOn(CKetmoView& view, CheckFigures& figures) {
+  MeshCheckResult result;
+  MeshCheckOptions options;
+  options.crossingElements = false;
+  figures.checkAlone = Seconds([&] { CheckMesh(view.m_model, result, options); });
+  view.OnMeshCheck();
+  figures.stop = Seconds([&] { view.OnMeshCheck(); });
+  const auto click = Clock::now();
+  view.OnMeshCheck();
+  FinishFrame(view);
+  figures.countsShown = Since(click);
+  view.WaitForMeshCheck();
+  FinishFrame(view);
+  figures.crossingShown = Since(click);
+  figures.summary = view.CheckSummary();
+}
+
+// Orienting once the search has shown its result; the undo and the redo each
+// right after the step before, while the search for its mesh runs.
+void OrientUndoRedo(CKetmoView& view, CheckFigures& figures) {
+  std::vector<int32_t> flips;
+  figures.walk = Seconds([&] { ElementsToOrient(view.m_model, flips); });
+  figures.orient = Seconds([&] { view.OnOrientElements(); FinishFrame(view); });
+  figures.undo = Seconds([&] { view.UndoEdit(); FinishFrame(view); });
+  figures.redo = Seconds([&] { view.RedoEdit(); FinishFrame(view); });
+  view.WaitForMeshCheck();
+  figures.oriented = view.CheckSummary();
+}
+
+// As bench/check_bench.cpp shuffles: the same order on every run.
+void ShuffleElements(MeshModel& model) {
+  std::mt19937_64 random(20240611);
+  std::shuffle(model.elements, model.elements + model.elementCount, random);
+}
+
+void PrintCheckRows(const char* mesh, const CheckFigures& f) {
+  std::printf("| %s: mesh check switched on, click to counts shown (%s) | %.3f | target 0.3 |\n", mesh,
+              f.summary.c_str(), f.countsShown);
+  std::printf("| %s: mesh check switched on, click to the crossing elements shown (worker) | %.3f | |\n", mesh,
+              f.crossingShown);
+  std::printf("| %s: orienting the elements (flips, lists rebuilt, check again; then %s) | %.3f | target 0.5 |\n",
+              mesh, f.oriented.c_str(), f.orient);
+  std::printf("| %s: undo of the orientation, right after it | %.3f | target 0.3 |\n", mesh, f.undo);
+  std::printf("| %s: redo of the orientation, right after the undo | %.3f | target 0.3 |\n", mesh, f.redo);
+  std::printf("| %s: parts: check without the search / check switched off while the search runs / "
+              "ElementsToOrient | %.3f / %.3f / %.3f | |\n",
+              mesh, f.checkAlone, f.stop, f.walk);
 }
 
 double PeakMiB() {
@@ -217,16 +294,13 @@ int main(int argc, char** argv) {
   const double listFloor = median(floorRuns), lists = median(listRuns);
   const double frameFloor = median(frameFloorRuns), mode1 = median(frameRuns);
 
-  // The mesh check: every 997th element flipped (about 3000 inconsistent
-  // edges to draw), switched on (the check and the overlay's lines; the frame
-  // that shows them is the next row's), frames with and without the overlay
-  // taken in turn, and the orientation that mends it (the flips, the lists
-  // rebuilt, the check again).
-  for (int32_t e = 996; e < view.m_model.elementCount; e += 997) FlipCorners(view.m_model.elements[e]);
+  // The mesh check on the torus as read (its elements in the order they were
+  // made, neighbours close in the list), with frames with and without the
+  // overlay taken in turn between switching it on and orienting.
+  FlipEvery997th(view.m_model);
   view.BuildViewLists();
-  const double checkOn = Seconds([&] { view.OnMeshCheck(); });
-  view.makeCurrent();
-  const std::string summary = view.CheckSummary();
+  CheckFigures tidy;
+  SwitchCheckOn(view, tidy);
   std::vector<double> withOverlay, withoutOverlay;
   for (int round = 0; round < 3; ++round) {
     withOverlay.push_back(frame());
@@ -234,15 +308,29 @@ int main(int argc, char** argv) {
     view.makeCurrent();
     withoutOverlay.push_back(frame());
     view.OnMeshCheck();  // on again
+    view.WaitForMeshCheck();
     view.makeCurrent();
   }
   const double overlayFrame = median(withOverlay), plainFrame = median(withoutOverlay);
-  const double orient = Seconds([&] {
-    view.OnOrientElements();
-    view.makeCurrent();
-    glFinish();
-  });
-  const std::string oriented = view.CheckSummary();
+  OrientUndoRedo(view, tidy);
+  view.OnMeshCheck();  // off
+
+  // The same on the torus with its elements in random order, as a file
+  // written by another program may hold them.
+  CheckFigures shuffled;
+  {
+    MeshModel torus;
+    MakeTorus(torus, 1000000);
+    ShuffleElements(torus);
+    const bool written = WriteBinaryStl(path, torus);
+    FreeMesh(torus);
+    if (!written || ReadStl(path.c_str(), torus) != 0) return 1;
+    FlipEvery997th(torus);
+    view.SetMesh(torus);
+    FinishFrame(view);
+  }
+  SwitchCheckOn(view, shuffled);
+  OrientUndoRedo(view, shuffled);
   view.doneCurrent();
   std::remove(path.c_str());
 
@@ -272,12 +360,10 @@ int main(int argc, char** argv) {
               copy, copy / listsAndFrame, listsAndFrame);
   std::printf("| floor: one list from ready arrays (median of 3) | %.3f | |\n", listFloor);
   std::printf("| floor: one vertex buffer, same lighting (median of 3) | %.3f | |\n", frameFloor);
-  std::printf("| mesh check switched on (check and overlay lines; %s) | %.3f | target 0.3 |\n",
-              summary.c_str(), checkOn);
-  std::printf("| frame with the overlay / without it (medians of 3, taken in turn) | %.3f / %.3f | %.2fx; target 1.2x |\n",
+  PrintCheckRows("tidy", tidy);
+  std::printf("| tidy: frame with the overlay / without it (medians of 3, taken in turn) | %.3f / %.3f | %.2fx; target 1.2x |\n",
               overlayFrame, plainFrame, overlayFrame / plainFrame);
-  std::printf("| orienting the elements (flips, lists rebuilt, check again; then %s) | %.3f | target 0.5 |\n",
-              oriented.c_str(), orient);
+  PrintCheckRows("shuffled", shuffled);
   std::printf("\nPeak memory with the mesh shown in mode 1: %.0f MiB (%.0f MiB above the application's start); "
               "with flip mode on and a pick done: %.0f MiB (%.2fx; target 1.10x).\n",
               peak, peak - baseline, peakWithPick, peakWithPick / peak);

@@ -479,6 +479,11 @@ struct TreeWork {
   }
 };
 
+bool Cancelled(const CrossingOptions& options) {
+  return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+void MarkStopped(CrossingResult& result) { result.complete = false; }
+
 void Search(const MeshModel& model, const CrossingOptions& options, CrossingResult& result) {
   const size_t count = size_t(std::max(model.elementCount, 0)), pieces = (count + kChunk - 1) / kChunk;
   std::vector<uint8_t> usable(count);
@@ -487,25 +492,29 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
       usable[e] = UsableTriangles(model, int32_t(e));
     }
   });
+  if (Cancelled(options)) return MarkStopped(result);
   std::vector<int32_t> order;
   BoxTree tree;
   {
     const std::vector<FloatBox> boxes = ElementBoxes(model, usable);
+    if (Cancelled(options)) return MarkStopped(result);
     order = ElementsAlongCurve(boxes, usable);
     if (order.empty()) return;
+    if (Cancelled(options)) return MarkStopped(result);
     tree = BuildTree(boxes, order);
   }
+  if (Cancelled(options)) return MarkStopped(result);
   std::vector<uint8_t> crossing(count, 0);
   PairBudget budget(options.pairBudget);
   // Pieces of about 64 leaves each.
   TreeWork work{tree, std::min<size_t>(6, tree.Levels() - 1), {}};
   work.Within({tree.Levels() - 1, 0});
   RunParallel(work.pieces.size(), [&](size_t index) {
-    if (budget.Exhausted()) return;
+    if (budget.Exhausted() || Cancelled(options)) return;
     PairSearch search(model, usable, order, tree, budget, crossing);
     search.Piece(work.pieces[index].a, work.pieces[index].b);
   });
-  result.complete = !budget.Exhausted();
+  result.complete = !budget.Exhausted() && !Cancelled(options);
   result.elements.reserve(size_t(std::count(crossing.begin(), crossing.end(), uint8_t(1))));
   for (size_t e = 0; e < count; ++e) {
     if (crossing[e]) result.elements.push_back(int32_t(e));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,9 @@
 
 struct CrossingOptions {
   int64_t pairBudget = 200000000;  // candidate pairs tested at most; beyond it the search stops, incomplete
+  // Polled between pieces of the work: once it holds true the search stops
+  // soon, incomplete, with a partial result for the caller to drop.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct CrossingResult {

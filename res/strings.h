@@ -34,6 +34,9 @@ inline constexpr const char kTooManyPicked[] = "選択点が多すぎます";
 inline constexpr const char kCheckSummaryFormat[] =
     "開いた辺 %lld  非多様体辺 %lld  向き不整合 %lld  縮退 %lld  重複 %lld  交差 %lld%s";
 inline constexpr const char kAtLeastMark[] = " 以上";
+// While the search for crossing elements runs: the other counts are known.
+inline constexpr const char kCheckSearchingFormat[] =
+    "開いた辺 %lld  非多様体辺 %lld  向き不整合 %lld  縮退 %lld  重複 %lld  交差 検査中";
 inline constexpr const char kCheckSound[] = "問題なし";
 // After the clean-up: the degenerate and the duplicate elements removed.
 inline constexpr const char kRemovedFormat[] = "縮退要素 %d 個と重複要素 %d 個を削除しました";

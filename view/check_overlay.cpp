@@ -1,5 +1,7 @@
 // The mesh check in the view: the toggle, the defects' edges drawn over the
-// mesh, and the summary in the message pane. The drawing works on the current
+// mesh, and the summary in the message pane. The check runs on the window
+// thread but for its search for crossing elements, which takes longer than
+// the rest together and runs on a worker. The drawing works on the current
 // context.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -57,7 +59,9 @@ std::vector<MeshSide> SidesOf(const MeshModel& model, const std::vector<int32_t>
 
 void CKetmoView::OnMeshCheck() {
   if (m_showCheck) {
+    StopCrossingSearch();
     m_showCheck = false;
+    m_checkCounts = CheckCounts{};
     for (std::vector<float>& lines : m_checkLines) std::vector<float>().swap(lines);
   } else {
     m_showCheck = RunMeshCheck();
@@ -70,19 +74,24 @@ void CKetmoView::OnMeshCheck() {
 CommandState CKetmoView::MeshCheckState() const { return {m_model.elementCount > 0, m_showCheck}; }
 
 bool CKetmoView::RunMeshCheck() {
+  StopCrossingSearch();
   m_checkCounts = CheckCounts{};
   MeshCheckResult result;
-  bool checked = CheckMesh(m_model, result) == 0;
+  MeshCheckOptions options;
+  options.crossingElements = false;  // searched for on the worker, below
+  bool checked = CheckMesh(m_model, result, options) == 0;
   if (checked) {
     try {
       const ketmo::Normalization n = ketmo::NormalizationOf(m_model);
       LayOut(m_model, n, result.openSides, m_checkLines[0]);
       LayOut(m_model, n, result.nonManifoldSides, m_checkLines[1]);
       LayOut(m_model, n, result.inconsistentSides, m_checkLines[2]);
-      LayOut(m_model, n, SidesOf(m_model, result.crossing), m_checkLines[3]);
+      std::vector<float>().swap(m_checkLines[3]);
+      // A mesh without elements has nothing to search.
+      const bool searched = m_model.elementCount <= 0;
       m_checkCounts = {result.openEdges,          result.nonManifoldEdges,  result.inconsistentEdges,
-                       result.degenerateElements, result.duplicateElements, result.crossingElements,
-                       result.crossingComplete};
+                       result.degenerateElements, result.duplicateElements, 0,
+                       true,                      searched};
     } catch (const std::bad_alloc&) {
       ReportOutOfMemory();
       checked = false;
@@ -90,9 +99,47 @@ bool CKetmoView::RunMeshCheck() {
   }
   if (!checked) {
     for (std::vector<float>& lines : m_checkLines) std::vector<float>().swap(lines);
+    return false;
   }
-  return checked;
+  ResumeCrossingSearch();
+  return true;
 }
+
+void CKetmoView::StopCrossingSearch() { m_crossingSearch.Stop(); }
+
+// Only a check under way leaves the crossing elements unsearched: the
+// toggle switched off, or a failed check, leaves the counts reset.
+void CKetmoView::ResumeCrossingSearch() {
+  if (m_checkCounts.crossingSearched || m_crossingSearch.Running()) return;
+  m_crossingSearch.Start(m_model, MeshCheckOptions{}.crossingPairBudget, this, [this] { ShowCrossingElements(); });
+}
+
+void CKetmoView::ShowCrossingElements() {
+  bool shown = m_crossingSearch.Outcome() == 0;
+  if (shown) {
+    const CrossingResult& crossing = m_crossingSearch.Result();
+    try {
+      LayOut(m_model, ketmo::NormalizationOf(m_model), SidesOf(m_model, crossing.elements), m_checkLines[3]);
+      m_checkCounts.crossing = crossing.count;
+      m_checkCounts.crossingComplete = crossing.complete;
+      m_checkCounts.crossingSearched = true;
+    } catch (const std::bad_alloc&) {
+      ReportOutOfMemory();
+      shown = false;
+    }
+  }
+  if (!shown) {
+    // As when the check itself runs out of memory: the check goes off.
+    m_showCheck = false;
+    m_checkCounts = CheckCounts{};
+    for (std::vector<float>& lines : m_checkLines) std::vector<float>().swap(lines);
+    NotifyStateChanged();
+  }
+  ShowIdleText();
+  update();
+}
+
+void CKetmoView::WaitForMeshCheck() { m_crossingSearch.Wait(); }
 
 void CKetmoView::FollowMeshChange() {
   if (!m_showCheck) return;
@@ -102,11 +149,17 @@ void CKetmoView::FollowMeshChange() {
 
 std::string CKetmoView::CheckSummary() const {
   const CheckCounts& c = m_checkCounts;
+  char text[256];
+  if (!c.crossingSearched) {
+    std::snprintf(text, sizeof text, ketmo::text::kCheckSearchingFormat, static_cast<long long>(c.openEdges),
+                  static_cast<long long>(c.nonManifoldEdges), static_cast<long long>(c.inconsistentEdges),
+                  static_cast<long long>(c.degenerate), static_cast<long long>(c.duplicates));
+    return text;
+  }
   if (c.openEdges == 0 && c.nonManifoldEdges == 0 && c.inconsistentEdges == 0 && c.degenerate == 0 &&
       c.duplicates == 0 && c.crossing == 0) {
     return ketmo::text::kCheckSound;
   }
-  char text[256];
   std::snprintf(text, sizeof text, ketmo::text::kCheckSummaryFormat, static_cast<long long>(c.openEdges),
                 static_cast<long long>(c.nonManifoldEdges), static_cast<long long>(c.inconsistentEdges),
                 static_cast<long long>(c.degenerate), static_cast<long long>(c.duplicates),

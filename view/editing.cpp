@@ -90,12 +90,14 @@ void CKetmoView::ConfirmPicked(int count, const uint32_t* picked) {
 }
 
 void CKetmoView::FlipElement(int32_t element) {
+  StopCrossingSearch();
   FlipCorners(m_model.elements[element]);
   BuildViewLists();
   FollowMeshChange();
 }
 
 void CKetmoView::DeleteElement(int32_t element) {
+  StopCrossingSearch();
   RemoveElement(m_model, element);
   UpdateStatusCounts();
   BuildViewLists();
@@ -107,7 +109,11 @@ bool CKetmoView::UndoEdit() { return ApplyHistory(&EditHistory::Undo); }
 bool CKetmoView::RedoEdit() { return ApplyHistory(&EditHistory::Redo); }
 
 bool CKetmoView::ApplyHistory(bool (EditHistory::*step)(MeshModel&)) {
-  if (!(m_history.*step)(m_model)) return false;
+  StopCrossingSearch();
+  if (!(m_history.*step)(m_model)) {
+    ResumeCrossingSearch();
+    return false;
+  }
   // Counts, lists and picture follow, as after the edit itself.
   ShowEditedMesh();
   return true;

@@ -8,6 +8,7 @@
 
 #include "mesh/mesh_model.h"
 #include "res/strings.h"
+#include "view/crossing_search.h"
 #include "view/edit_history.h"
 #include "view/prepared_mesh_arrays.h"
 #include "view/vertex_buffers.h"
@@ -145,14 +146,19 @@ class CKetmoView : public QOpenGLWidget {
 
   // --- the mesh check ---
   // The check toggle: while it is on, the edges of the mesh's defects are
-  // drawn over it (open red, non-manifold purple, inconsistent yellow) and the
-  // message pane shows the counts; the check runs again after every change of
-  // the mesh.
+  // drawn over it (open red, non-manifold purple, inconsistent yellow, the
+  // crossing elements' sides orange) and the message pane shows the counts;
+  // the check runs again after every change of the mesh. The search for
+  // crossing elements runs on a worker thread: its lines and count follow
+  // when it has finished.
   void OnMeshCheck();
   CommandState MeshCheckState() const;
   bool ShowsMeshCheck() const { return m_showCheck; }
   // The last check's counts as the message pane shows them.
   std::string CheckSummary() const;
+  // Waits for the search for crossing elements, if one is running, and shows
+  // what it found (for tests and the benchmark: the window shows it by itself).
+  void WaitForMeshCheck();
   // The message pane's text while no prompt is shown, for this view: the
   // summary while the check is on, else the ready text. Written when the view
   // is the active one.
@@ -224,9 +230,16 @@ class CKetmoView : public QOpenGLWidget {
   void ShowEditedMesh();
   // The check again while it is on (off, should memory run out), and its summary.
   void FollowMeshChange();
-  // Checks the mesh and lays out the defects' edges; false when memory ran out
-  // (the message has been shown).
+  // Checks the mesh and lays out the defects' edges, and starts the search for
+  // crossing elements; false when memory ran out (the message has been shown).
   bool RunMeshCheck();
+  // The search for crossing elements is stopped before anything changes the
+  // mesh it reads. A command that ends up leaving the mesh as it was resumes
+  // it; one that changes the mesh starts a new one (FollowMeshChange).
+  void StopCrossingSearch();
+  void ResumeCrossingSearch();
+  // The crossing elements found: their lines, their count, a frame.
+  void ShowCrossingElements();
   // Whether the view's work area is the current one (a view on its own is).
   bool InCurrentWorkArea() const;
   // The selection pass around the pixel, with `drawNamedFaces` drawing the named faces.
@@ -275,6 +288,7 @@ class CKetmoView : public QOpenGLWidget {
     int64_t duplicates = 0;
     int64_t crossing = 0;
     bool crossingComplete = true;
+    bool crossingSearched = true;  // false while the search runs: `crossing` is not known yet
   };
   bool m_showCheck = false;
   CheckCounts m_checkCounts;
@@ -283,4 +297,5 @@ class CKetmoView : public QOpenGLWidget {
   // client memory in whichever context draws the scene: open, non-manifold,
   // inconsistent, then every side of each crossing element.
   std::vector<float> m_checkLines[4];
+  ketmo::CrossingSearch m_crossingSearch;
 };

@@ -15,8 +15,13 @@
 
 void CKetmoView::OnOrientElements() {
   if (m_model.elementCount <= 0) return;
+  // Stopped before the walk, which then has the cores to itself.
+  StopCrossingSearch();
   EditHistory::Step step = EditHistory::Step::One(EditHistory::Step::FlipMany, 0, {});
-  if (ElementsToOrient(m_model, step.indices) != 0 || step.indices.empty()) return;
+  if (ElementsToOrient(m_model, step.indices) != 0 || step.indices.empty()) {
+    ResumeCrossingSearch();
+    return;
+  }
   FlipElements(m_model, step.indices);
   m_history.Record(std::move(step));
   ShowEditedMesh();
@@ -24,19 +29,25 @@ void CKetmoView::OnOrientElements() {
 
 void CKetmoView::OnRemoveDegenerate() {
   if (m_model.elementCount <= 0) return;
+  StopCrossingSearch();
   MeshCheckResult result;
   MeshCheckOptions options;
   options.crossingElements = false;  // the clean-up needs only the degenerate and duplicate elements
-  if (CheckMesh(m_model, result, options) != 0) return;
+  if (CheckMesh(m_model, result, options) != 0) {
+    ResumeCrossingSearch();
+    return;
+  }
   EditHistory::Step step = EditHistory::Step::One(EditHistory::Step::DeleteMany, 0, {});
   try {
     step.indices = DegenerateAndDuplicateElements(result);
     step.elements.reserve(step.indices.size());
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory();
+    ResumeCrossingSearch();
     return;
   }
   if (step.indices.empty()) {
+    ResumeCrossingSearch();
     ketmo::Desktop().ShowMessage(this, ketmo::text::kNothingToRemove, ketmo::MessageIcon::Information,
                                  ketmo::MessageButtons::Ok);
     return;
@@ -54,15 +65,23 @@ void CKetmoView::OnRemoveDegenerate() {
 
 void CKetmoView::OnFillHoles() {
   if (m_model.elementCount <= 0) return;
+  StopCrossingSearch();
   HoleFillResult result;
-  if (FillHoles(m_model, HoleFillOptions{}, result) != 0) return;
+  if (FillHoles(m_model, HoleFillOptions{}, result) != 0) {
+    ResumeCrossingSearch();
+    return;
+  }
   char text[512];
   if (result.triangles.empty()) {
+    ResumeCrossingSearch();
     std::snprintf(text, sizeof text, "%s", ketmo::text::kNoHoles);
   } else {
     EditHistory::Step step = EditHistory::Step::One(EditHistory::Step::AddMany, m_model.elementCount, {});
     step.elements = std::move(result.triangles);
-    if (!AppendElements(m_model, step.elements)) return;
+    if (!AppendElements(m_model, step.elements)) {
+      ResumeCrossingSearch();
+      return;
+    }
     const long long added = (long long)step.elements.size();
     m_history.Record(std::move(step));
     ShowEditedMesh();

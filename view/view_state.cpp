@@ -13,6 +13,7 @@ CKetmoView::CKetmoView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 CKetmoView::~CKetmoView() {
+  StopCrossingSearch();  // it reads the mesh freed below
   // The widget destroys its context after this part of the view is gone.
   disconnect(m_contextGoing);
   ReleaseLists();
@@ -68,6 +69,7 @@ void CKetmoView::SetMesh(MeshModel& model) {
 }
 
 void CKetmoView::AdoptMesh(MeshModel& model) {
+  StopCrossingSearch();
   m_history.Clear();  // the steps belong to the mesh they changed
   m_preparedArrays.reset();
   FreeMesh(m_model);

@@ -1,5 +1,6 @@
 // The mesh check as the user meets it: the View menu's toggle with its check
-// mark per work area, the summary in the message pane, and the Edit menu's
+// mark per work area, the summary in the message pane (its crossing count
+// once the search on the worker has finished), and the Edit menu's
 // orientation and clean-up, each one step of Ctrl+Z and Ctrl+Y.
 #include <QApplication>
 #include <QToolBar>
@@ -33,6 +34,10 @@ MeshModel SheetWithEveryDefect() {
 }
 constexpr char kEveryDefect[] = "開いた辺 3  非多様体辺 1  向き不整合 3  縮退 1  重複 1  交差 0";
 
+// Large enough that its search for crossing elements is still running when
+// the test goes on.
+MeshModel LargeSphere() { return Sphere(1, 500, 250, {0, 0, 0}); }
+
 }  // namespace
 
 class MeshCheckTest : public AppTest {
@@ -49,7 +54,12 @@ class MeshCheckTest : public AppTest {
     view->NotifyStateChanged();
     return view;
   }
-  static std::string Shown() { return g_pStatusBar->MessageText().toStdString(); }
+  // The message pane once the active view's search for crossing elements has finished.
+  std::string Shown() const {
+    if (CKetmoView* view = ActiveView()) view->WaitForMeshCheck();
+    return ShownNow();
+  }
+  static std::string ShownNow() { return g_pStatusBar->MessageText().toStdString(); }
   // See DesktopExtrasTest::Key: the window is made the active one for each key.
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QApplication::setActiveWindow(Frame());
@@ -298,4 +308,66 @@ TEST_F(MeshCheckTest, FillingTheHolesClosesTheMeshAsOneStepAndSaysWhatItDid) {
   Key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_TRUE(SameBits(ElementArray(*view), filled));
   EXPECT_EQ(Shown(), kSound);
+}
+
+TEST_F(MeshCheckTest, TheCrossingCountFollowsTheOtherCountsOnceTheSearchHasFinished) {
+  StartWith(TwoCubesPushedTogether());
+  Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  EXPECT_EQ(ShownNow(), "開いた辺 0  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 検査中");
+  // The window's own event loop brings the result in.
+  QTRY_COMPARE(ShownNow(), std::string("開いた辺 0  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 6"));
+
+  // A sound mesh is said to be so only once the search has found nothing.
+  Show(QuadrilateralCube());
+  EXPECT_EQ(ShownNow(), "開いた辺 0  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 検査中");
+  QTRY_COMPARE(ShownNow(), std::string(kSound));
+}
+
+// Each edit comes before the search started for the mesh it changes has
+// been heard of: the search is stopped, its news dropped, and the summary
+// is the edited mesh's.
+TEST_F(MeshCheckTest, AnEditWhileTheSearchRunsEndsWithTheEditedMeshCounts) {
+  const char* const kOneFaceGone = "開いた辺 4  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 5";
+  const char* const kWhole = "開いた辺 0  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 6";
+  CKetmoView* view = StartWith(TwoCubesPushedTogether());
+  Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  view->m_editMode = EditDelete;
+  const uint32_t firstCubesFaceXIsOne = 2;
+  view->ConfirmPicked(1, &firstCubesFaceXIsOne);
+  QTRY_COMPARE(ShownNow(), std::string(kOneFaceGone));
+  // Undone and redone without a pause: each step's search gives way to the next.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  QTRY_COMPARE(ShownNow(), std::string(kWhole));
+
+  // On a mesh whose search takes a while: stopped by the edit, started anew for the edited mesh.
+  view = Show(LargeSphere());
+  ASSERT_TRUE(view->ShowsMeshCheck());
+  view->ConfirmPicked(1, &firstCubesFaceXIsOne);
+  const std::string searching = ShownNow();
+  EXPECT_NE(searching.find("交差 検査中"), std::string::npos) << searching;
+  EXPECT_EQ(Shown(), "開いた辺 3  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 0");
+}
+
+TEST_F(MeshCheckTest, ClosingAWorkAreaOrSwitchingTheCheckOffWhileTheSearchRunsEndsIt) {
+  Start();
+  Show(LargeSphere());
+  Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  EXPECT_EQ(ShownNow(), kReady);
+  QTest::qWait(50);  // the stopped search's news, were any sent, is heard of here
+  EXPECT_EQ(ShownNow(), kReady);
+
+  // Two work areas, each with its own search running: one is closed, the other goes on.
+  Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  CChildFrame* first = Frame()->ActiveChild();
+  Frame()->RunCommand(ID_FILE_NEW);
+  CKetmoView* second = Show(TwoCubesPushedTogether());
+  Frame()->RunCommand(ID_VIEW_MESH_CHECK);
+  Frame()->MdiArea()->setActiveSubWindow(first);
+  Frame()->RunCommand(ID_FILE_CLOSE);
+  QTRY_COMPARE(Frame()->Children().size(), size_t(1));
+  ASSERT_EQ(ActiveView(), second);
+  EXPECT_EQ(Shown(), "開いた辺 0  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 6");
 }

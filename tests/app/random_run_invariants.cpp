@@ -7,6 +7,7 @@
 
 #include "app/child_frame.h"
 #include "app/main_frame.h"
+#include "mesh/mesh_check.h"
 #include "platform/status_bar.h"
 #include "random_run_world.h"
 #include "res/commands.h"
@@ -45,6 +46,29 @@ void CheckMesh(const MeshModel& m, const std::string& where, std::ostringstream&
         return;
       }
     }
+  }
+}
+
+// A check whose search has ended shows the counts of the whole check run at
+// once on the mesh as it is now: no count is left from a mesh before an edit.
+void CheckSummary(const CKetmoView& view, const std::string& where, std::ostringstream& broken) {
+  const std::string shown = view.CheckSummary();
+  if (shown.ends_with("交差 検査中")) return;
+  MeshCheckResult result;
+  if (::CheckMesh(view.m_model, result) != 0) return;
+  std::ostringstream expected;
+  if (result.openEdges + result.nonManifoldEdges + result.inconsistentEdges + result.degenerateElements +
+          result.duplicateElements + result.crossingElements ==
+      0) {
+    expected << "問題なし";
+  } else {
+    expected << "開いた辺 " << result.openEdges << "  非多様体辺 " << result.nonManifoldEdges << "  向き不整合 "
+             << result.inconsistentEdges << "  縮退 " << result.degenerateElements << "  重複 "
+             << result.duplicateElements << "  交差 " << result.crossingElements
+             << (result.crossingComplete ? "" : " 以上");
+  }
+  if (shown != expected.str()) {
+    broken << where << ": check summary \"" << shown << "\", expected \"" << expected.str() << "\"\n";
   }
 }
 
@@ -140,6 +164,7 @@ std::string CheckInvariants(const CMainFrame& frame, const WorldShadow& world) {
              << " elements, expected " << area.nodes << " and " << area.elements << "\n";
     }
     CheckMesh(view.m_model, where, broken);
+    if (view.ShowsMeshCheck()) CheckSummary(view, where, broken);
     if (view.m_displayMode != area.displayMode) broken << where << ": display mode " << view.m_displayMode << "\n";
     if (view.m_editMode != area.editMode) broken << where << ": edit mode " << view.m_editMode << "\n";
   }

@@ -626,6 +626,11 @@ class RandomRunTest : public AppTest {
       desktop.questionAnswers.clear();
       desktop.dialogScripts.clear();
       Settle();
+      // Every other step lets the searches for crossing elements end, so that
+      // the summaries are compared; the others leave them running into the next step.
+      if (n % 2 == 0) {
+        for (CChildFrame* child : Frame()->Children()) child->View()->WaitForMeshCheck();
+      }
       if (AreaShadow* active = Active()) {
         world.nodesPane = NodesPaneText(active->nodes);
         world.elementsPane = ElementsPaneText(active->elements);

@@ -326,27 +326,6 @@ TEST_F(CommandLineTest, RendersAtTheGivenSizeInColoursAndFormatsAsAsked) {
   }
 }
 
-// The unit cube of quadrilaterals and a copy moved by half its size on every axis.
-MeshModel TwoCubesPushedTogether() {
-  MeshModel first = QuadrilateralCube();
-  std::vector<MeshNode> nodes(first.nodes, first.nodes + first.nodeCount);
-  std::vector<std::vector<int32_t>> elements;
-  for (int32_t e = 0; e < first.elementCount; ++e) {
-    elements.emplace_back(first.elements[e].indices, first.elements[e].indices + 4);
-  }
-  for (int32_t e = 0; e < first.elementCount; ++e) {
-    std::vector<int32_t> moved(first.elements[e].indices, first.elements[e].indices + 4);
-    for (int32_t& corner : moved) corner += first.nodeCount;
-    elements.push_back(moved);
-  }
-  for (int32_t n = 0; n < first.nodeCount; ++n) {
-    const MeshNode& p = first.nodes[n];
-    nodes.push_back({p.x + 0.5, p.y + 0.5, p.z + 0.5});
-  }
-  FreeMesh(first);
-  return MakeMesh(nodes, elements);
-}
-
 TEST_F(CommandLineTest, CheckPrintsWhatItFoundAsTextOrJsonAndItsStatusSaysWhetherTheMeshIsSound) {
   const struct {
     const char* name;

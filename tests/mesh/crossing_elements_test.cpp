@@ -212,4 +212,19 @@ TEST(CrossingElements, MeshesWithNothingUsableHaveNoCrossings) {
   }
 }
 
+// A stop asked for before the search reaches its pairs: incomplete, however
+// little it found; a flag never raised changes nothing.
+TEST(CrossingElements, StopsIncompleteWhenAskedTo) {
+  ScopedModel wheel{Pinwheel(40)};
+  std::atomic<bool> stop{false};
+  CrossingOptions options;
+  options.cancel = &stop;
+  const CrossingResult whole = Find(wheel.model, options);
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(whole.count, 40);
+
+  stop = true;
+  EXPECT_FALSE(Find(wheel.model, options).complete);
+}
+
 }  // namespace

@@ -133,6 +133,30 @@ inline MeshModel CubesSharingAnEdge() {
   return MakeMesh(nodes, faces);
 }
 
+// The unit cube of quadrilaterals and a copy moved by half its size on every
+// axis: each cube's three faces inside the other (x, y and z = 1 of the first,
+// x, y and z = 0.5 of the second) cross; the six cross no matter which one of
+// them is taken away.
+inline MeshModel TwoCubesPushedTogether() {
+  MeshModel first = QuadrilateralCube();
+  std::vector<MeshNode> nodes(first.nodes, first.nodes + first.nodeCount);
+  std::vector<std::vector<int32_t>> elements;
+  for (int32_t e = 0; e < first.elementCount; ++e) {
+    elements.emplace_back(first.elements[e].indices, first.elements[e].indices + 4);
+  }
+  for (int32_t e = 0; e < first.elementCount; ++e) {
+    std::vector<int32_t> moved(first.elements[e].indices, first.elements[e].indices + 4);
+    for (int32_t& corner : moved) corner += first.nodeCount;
+    elements.push_back(moved);
+  }
+  for (int32_t n = 0; n < first.nodeCount; ++n) {
+    const MeshNode& p = first.nodes[n];
+    nodes.push_back({p.x + 0.5, p.y + 0.5, p.z + 0.5});
+  }
+  FreeMesh(first);
+  return MakeMesh(nodes, elements);
+}
+
 // A band of six quadrilaterals with a half twist: its two rims are one.
 inline MeshModel MoebiusBand() {
   std::vector<MeshNode> nodes;

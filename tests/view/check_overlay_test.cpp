@@ -1,6 +1,9 @@
 // The mesh check drawn over the mesh: the open, non-manifold and
 // inconsistent edges in their colours, in every display mode, in front of
-// whatever faces lie before them, and gone when the check is switched off.
+// whatever faces lie before them, and gone when the check is switched off;
+// the crossing elements' sides once the search for them has finished.
+#include <cstdlib>
+
 #include "support/check_meshes.h"
 #include "view_fixture.h"
 
@@ -9,7 +12,16 @@ namespace {
 bool IsRed(QColor c) { return c.red() > 225 && c.green() < 30 && c.blue() < 30; }
 bool IsPurple(QColor c) { return c.red() > 225 && c.green() < 30 && c.blue() > 225; }
 bool IsYellow(QColor c) { return c.red() > 225 && c.green() > 225 && c.blue() < 30; }
+bool IsOrange(QColor c) { return c.red() > 225 && std::abs(c.green() - 128) < 30 && c.blue() < 30; }
 bool IsDefectColour(QColor c) { return IsRed(c) || IsPurple(c) || IsYellow(c); }
+
+int Count(const QImage& frame, bool (*colour)(QColor)) {
+  int count = 0;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) count += colour(frame.pixelColor(x, y)) ? 1 : 0;
+  }
+  return count;
+}
 
 // Three pages on one spine from (0, 0, 0) to (0, 1, 0): to the right and to
 // the left in the plane z = 0, and one towards the viewer, seen edge-on. The
@@ -80,15 +92,12 @@ TEST_F(ViewTest, AClosedCubeShowsNoMark) {
   MeshModel cube = QuadrilateralCube();
   view->SetMesh(cube);
   view->OnMeshCheck();
+  view->WaitForMeshCheck();
   EXPECT_EQ(view->CheckSummary(), "問題なし");
   for (int mode : {FacesOneSidedWire, Wireframe}) {
     view->SetDisplayModeCommand(mode);
     const QImage frame = Frame(*view);
-    int marked = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-      for (int x = 0; x < frame.width(); ++x) marked += IsDefectColour(frame.pixelColor(x, y)) ? 1 : 0;
-    }
-    EXPECT_EQ(marked, 0) << "mode " << mode;
+    EXPECT_EQ(Count(frame, IsDefectColour) + Count(frame, IsOrange), 0) << "mode " << mode;
   }
 }
 
@@ -103,8 +112,29 @@ TEST_F(ViewTest, TheMarksFollowAFlipAndItsUndoAtOnce) {
   const uint32_t front = 1;
   view->ConfirmPicked(1, &front);
   EXPECT_TRUE(Near(Frame(*view), 125, 200, 1, IsYellow));
+  view->WaitForMeshCheck();
   EXPECT_EQ(view->CheckSummary(), "開いた辺 0  非多様体辺 0  向き不整合 4  縮退 0  重複 0  交差 0");
   ASSERT_TRUE(view->UndoEdit());
   EXPECT_FALSE(Near(Frame(*view), 125, 200, 2, IsDefectColour));
+  view->WaitForMeshCheck();
   EXPECT_EQ(view->CheckSummary(), "問題なし");
+}
+
+// The edges of the other defects show at once; the crossing elements' when
+// their search has ended, and not a moment before: the frame is drawn while it runs.
+TEST_F(ViewTest, TheCrossingElementsAreMarkedInOrangeOnceTheirSearchHasFinished) {
+  auto view = NewView();
+  MeshModel cubes = TwoCubesPushedTogether();
+  view->SetMesh(cubes);
+  view->SetDisplayModeCommand(FacesOneSided);
+  view->OnMeshCheck();
+  EXPECT_EQ(view->CheckSummary(), "開いた辺 0  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 検査中");
+  EXPECT_EQ(Count(Frame(*view), IsOrange), 0);
+  view->WaitForMeshCheck();
+  EXPECT_EQ(view->CheckSummary(), "開いた辺 0  非多様体辺 0  向き不整合 0  縮退 0  重複 0  交差 6");
+  EXPECT_GT(Count(Frame(*view), IsOrange), 0);
+  // A picture drawn in a context of its own carries them too.
+  EXPECT_GT(Count(view->RenderToBitmap(600, 400).convertToFormat(QImage::Format_RGB32), IsOrange), 0);
+  view->OnMeshCheck();
+  EXPECT_EQ(Count(Frame(*view), IsOrange), 0);
 }
