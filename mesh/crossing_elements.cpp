@@ -137,24 +137,10 @@ void FetchAhead(const MeshModel& model, const std::vector<int32_t>& order, size_
   if (i + kAhead < end) ketmo::FetchCorners(model, order[i + kAhead]);
 }
 
-// Every element's box, rounded outward to floats, in the model's order (read
-// in the order the elements are stored, which is the order of their nodes
-// in most files).
-std::vector<FloatBox> ElementBoxes(const MeshModel& model, const std::vector<uint8_t>& usable) {
-  const size_t count = size_t(model.elementCount), pieces = (count + kChunk - 1) / kChunk;
-  std::vector<FloatBox> boxes(count);
-  RunParallel(pieces, [&](size_t piece) {
-    for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
-      if (usable[e]) boxes[e] = Outward(ElementBox(model, int32_t(e)));
-    }
-  });
-  return boxes;
-}
-
 // The usable elements in Z order of their boxes' centres, so that elements
 // close in the list are close in space.
-std::vector<int32_t> ElementsAlongCurve(const std::vector<FloatBox>& boxes, const std::vector<uint8_t>& usable) {
-  const size_t count = boxes.size(), pieces = (count + kChunk - 1) / kChunk;
+std::vector<int32_t> ElementsAlongCurve(const MeshModel& model, const std::vector<uint8_t>& usable) {
+  const size_t count = size_t(model.elementCount), pieces = (count + kChunk - 1) / kChunk;
   std::vector<Box> pieceBounds(pieces);
   std::vector<size_t> pieceUsable(pieces + 1, 0);
   RunParallel(pieces, [&](size_t piece) {
@@ -163,7 +149,7 @@ std::vector<int32_t> ElementsAlongCurve(const std::vector<FloatBox>& boxes, cons
     for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
       if (!usable[e]) continue;
       ++n;
-      const FloatBox& box = boxes[e];
+      const Box box = ElementBox(model, int32_t(e));
       for (int k = 0; k < 3; ++k) {
         const double centre = 0.5 * box.lo[k] + 0.5 * box.hi[k];
         bounds.lo[k] = std::min(bounds.lo[k], centre);
@@ -192,7 +178,7 @@ std::vector<int32_t> ElementsAlongCurve(const std::vector<FloatBox>& boxes, cons
     size_t at = pieceUsable[piece];
     for (size_t e = piece * kChunk; e < std::min(count, (piece + 1) * kChunk); ++e) {
       if (!usable[e]) continue;
-      const FloatBox& box = boxes[e];
+      const Box box = ElementBox(model, int32_t(e));
       uint32_t cell[3];
       for (int k = 0; k < 3; ++k) {
         const double place = ((0.5 * box.lo[k] + 0.5 * box.hi[k]) - bounds.lo[k]) * scale[k];
@@ -229,7 +215,7 @@ struct BoxTree {
   const FloatBox& At(size_t level, size_t index) const { return boxes[levelStart[level] + index]; }
 };
 
-BoxTree BuildTree(const std::vector<FloatBox>& boxes, const std::vector<int32_t>& order) {
+BoxTree BuildTree(const MeshModel& model, const std::vector<int32_t>& order) {
   BoxTree tree;
   const size_t leaves = (order.size() + kLeafSize - 1) / kLeafSize;
   size_t total = 0;
@@ -246,8 +232,8 @@ BoxTree BuildTree(const std::vector<FloatBox>& boxes, const std::vector<int32_t>
     for (size_t leaf = piece * kLeavesPerPiece; leaf < std::min(leaves, (piece + 1) * kLeavesPerPiece); ++leaf) {
       const size_t begin = leaf * kLeafSize, end = std::min(order.size(), begin + kLeafSize);
       for (size_t i = begin; i < end; ++i) {
-        if (i + 16 < pieceEnd) ketmo::FetchLine(&boxes[size_t(order[i + 16])]);
-        tree.elementBoxes[i] = boxes[size_t(order[i])];
+        FetchAhead(model, order, i, pieceEnd);
+        tree.elementBoxes[i] = Outward(ElementBox(model, order[i]));
       }
       FloatBox box = tree.elementBoxes[begin];
       for (size_t i = begin + 1; i < end; ++i) box.Take(tree.elementBoxes[i]);
@@ -493,16 +479,10 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
     }
   });
   if (Cancelled(options)) return MarkStopped(result);
-  std::vector<int32_t> order;
-  BoxTree tree;
-  {
-    const std::vector<FloatBox> boxes = ElementBoxes(model, usable);
-    if (Cancelled(options)) return MarkStopped(result);
-    order = ElementsAlongCurve(boxes, usable);
-    if (order.empty()) return;
-    if (Cancelled(options)) return MarkStopped(result);
-    tree = BuildTree(boxes, order);
-  }
+  const std::vector<int32_t> order = ElementsAlongCurve(model, usable);
+  if (order.empty()) return;
+  if (Cancelled(options)) return MarkStopped(result);
+  const BoxTree tree = BuildTree(model, order);
   if (Cancelled(options)) return MarkStopped(result);
   std::vector<uint8_t> crossing(count, 0);
   PairBudget budget(options.pairBudget);
