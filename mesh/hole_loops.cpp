@@ -1,9 +1,11 @@
 #include "mesh/hole_loops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "mesh/parallel_chunks.h"
+#include "mesh/vector3_math.h"
 
 namespace ketmo {
 
@@ -67,10 +69,6 @@ class OpenSideIndex {
     while (last != m_byStart.end() && last->first == position) ++last;
     return {size_t(first - m_byStart.begin()), size_t(last - m_byStart.begin())};
   }
-  size_t SlotOf(Side side) const {
-    const auto at = std::lower_bound(m_byStart.begin(), m_byStart.end(), std::pair{m_topology.From(side), side});
-    return size_t(at - m_byStart.begin());
-  }
   // More open sides leave the position than arrive: a run that closes no loop starts there.
   bool Source(uint32_t position) const {
     const auto [first, last] = From(position);
@@ -94,11 +92,10 @@ class OpenSideIndex {
   std::vector<uint32_t> m_ends;
 };
 
-// The open side that goes on from `side` around the same fan of elements:
-// turning about the position where `side` ends, from its element across
-// edges of two consistently oriented sides, to the first open side that
-// leaves the position. ~0 when the fan is broken (a non-manifold or
-// inconsistent edge, a collapsed side).
+// The open side that leaves the position where `side` ends in the same fan
+// of elements: turning about the position from its element across edges of
+// two consistently oriented sides to the first open side. ~0 when the fan is
+// broken (a non-manifold or inconsistent edge, a collapsed side).
 Side SameFanContinuation(const MeshModel& model, const MeshTopology& topology, Side side, size_t limit) {
   auto nextInElement = [&](Side s) {
     const int32_t e = MeshTopology::ElementOf(s);
@@ -114,12 +111,59 @@ Side SameFanContinuation(const MeshModel& model, const MeshTopology& topology, S
   return ~Side(0);
 }
 
+Vector3 Place(const MeshModel& model, int32_t element, int32_t corner) {
+  const MeshNode& node = model.nodes[model.elements[element].indices[corner]];
+  return {node.x, node.y, node.z};
+}
+
+// Where holes touch at a position, the fans of elements around it and the
+// holes between them alternate. A hole's rim comes in along the last side
+// of one fan and goes on along the first side of the next fan round, across
+// the hole: never along the same fan's other open side, which borders the
+// next hole. So with two fans the other fan's side is the way on. With more,
+// which fan comes next round is a matter of shape: the way on is the open
+// side that turns least from the way back, about the incoming element's
+// normal, counter-clockwise (the side the element's corners go round).
+size_t WayOn(const MeshModel& model, const MeshTopology& topology, const OpenSideIndex& index, Side side,
+             const std::vector<size_t>& ways) {
+  const Side same = SameFanContinuation(model, topology, side, ways.size() + 8);
+  std::vector<size_t> others;
+  for (const size_t way : ways) {
+    if (index.At(way) != same) others.push_back(way);
+  }
+  if (others.empty()) return ways.front();
+  if (others.size() == 1) return others.front();
+  const int32_t element = MeshTopology::ElementOf(side), corner = MeshTopology::CornerOf(side);
+  const int32_t corners = model.elements[element].cornerCount;
+  const Vector3 at = Place(model, element, (corner + 1) % corners);
+  const Vector3 back = Minus(Place(model, element, corner), at);
+  const Vector3 normal = Cross(Minus(Place(model, element, 1), Place(model, element, 0)),
+                               Minus(Place(model, element, 2), Place(model, element, 0)));
+  size_t best = others.front();
+  double least = INFINITY;
+  for (const size_t way : others) {
+    const Side out = index.At(way);
+    const Vector3 ahead =
+        Minus(Place(model, MeshTopology::ElementOf(out),
+                    (MeshTopology::CornerOf(out) + 1) % model.elements[MeshTopology::ElementOf(out)].cornerCount),
+              at);
+    double turn = std::atan2(Dot(normal, Cross(back, ahead)), Dot(back, ahead));
+    if (turn <= 0) turn += 2 * M_PI;
+    if (turn < least) {  // a shape without a number keeps the first
+      least = turn;
+      best = way;
+    }
+  }
+  return best;
+}
+
 // Walks open sides head to tail from `start`, cutting off a loop whenever the
 // trail comes back to a position on it; what remains when no unused side goes
 // on is a run that closes no loop.
 void WalkFrom(const MeshModel& model, const MeshTopology& topology, OpenSideIndex& index, size_t start,
               std::vector<Side>& trail, HoleLoops& loops) {
   trail.clear();
+  std::vector<size_t> ways;
   auto closeLoopAt = [&](int64_t at) {
     for (size_t i = size_t(at); i < trail.size(); ++i) {
       loops.sides.push_back(trail[i]);
@@ -138,22 +182,12 @@ void WalkFrom(const MeshModel& model, const MeshTopology& topology, OpenSideInde
     trail.push_back(side);
 
     const auto [first, last] = index.From(topology.To(side));
-    size_t next = last;
+    ways.clear();
     for (size_t s = first; s < last; ++s) {
-      if (!index.Used(s)) {
-        if (next != last) {
-          // Several ways on: the one around the same fan keeps the loops apart.
-          const Side same = SameFanContinuation(model, topology, side, last - first + 8);
-          if (same != ~Side(0) && topology.From(same) == topology.To(side) && !index.Used(index.SlotOf(same))) {
-            next = index.SlotOf(same);
-          }
-          break;
-        }
-        next = s;
-      }
+      if (!index.Used(s)) ways.push_back(s);
     }
-    if (next == last) break;
-    slot = next;
+    if (ways.empty()) break;
+    slot = ways.size() == 1 ? ways.front() : WayOn(model, topology, index, side, ways);
   }
   const int64_t end = index.TrailIndexOf(topology.To(trail.back()));
   if (end >= 0) closeLoopAt(end);

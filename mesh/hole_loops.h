@@ -12,9 +12,9 @@ namespace ketmo {
 // The holes of a mesh as loops of open sides (a side alone on its edge),
 // walked head to tail on welded positions. Each loop is simple: it passes
 // every position once. Where several open sides leave one position (holes
-// that touch there), the walk keeps to the fan of elements it came through,
-// and a walk that still comes back to a position it passed is cut there into
-// two loops.
+// that touch there), the walk goes on across the hole it follows to the next
+// fan of elements round the position, and a walk that still comes back to a
+// position it passed is cut there into two loops.
 struct HoleLoops {
   // The loops one after another, each in the order its sides run: loop i is
   // sides[starts[i]] .. sides[starts[i + 1] - 1], and side j ends where side

@@ -201,6 +201,41 @@ const Case kCases[] = {
     {"pinched hole: corners shared across the diagonal",
      [] { return GridBox(8, [](int a, int b, int) { return !(a == 2 && b == 6) && !(a == 1 && b == 7); }); },
      {2, 2, 0, 0, 4, true}, [] { return GridBox(8); }, 1e-9},
+    // The square between them meets the rest of the mesh only at the two
+    // shared corners: each hole's rim runs along two of its sides, and a
+    // walk that went on along the other hole's rim at a shared corner would
+    // close one loop round the square and one round everything, whose
+    // patches would lie over it.
+    {"two holes touching at two corners round the square between them",
+     [] {
+       return GridBox(8, [](int a, int b, int) {
+         const bool first = (a == 3 && (b == 3 || b == 4)) || (a == 4 && b == 4);
+         const bool second = (a == 5 && (b == 2 || b == 3)) || (a == 4 && b == 2);
+         return !first && !second;
+       });
+     },
+     {2, 2, 0, 0, 12, true}, [] { return GridBox(8); }, 1e-9},
+    // The square between them meets the rest of the mesh only at the two
+    // shared corners, and each hole's rim runs along two of its sides: a walk
+    // that went on along the other hole's rim at a shared corner would close
+    // one loop round the square and one round both holes and the square,
+    // whose patches would lie over the square.
+    {"two holes touching at two corners round the square between them",
+     [] {
+       return GridBox(8, [](int a, int b, int) {
+         const bool first = (a == 3 && (b == 3 || b == 4)) || (a == 4 && b == 4);
+         const bool second = (a == 5 && (b == 2 || b == 3)) || (a == 4 && b == 2);
+         return !first && !second;
+       });
+     },
+     {2, 2, 0, 0, 12, true}, [] { return GridBox(8); }, 1e-9},
+    {"three holes touching at one corner between three triangles",
+     [] {
+       return GridBox(8, [](int a, int b, int half) {
+         return !(half == 1 && ((a == 4 && b == 4) || (a == 3 && b == 3) || (a == 4 && b == 3)));
+       });
+     },
+     {3, 3, 0, 0, 3, true}, [] { return GridBox(8); }, 1e-9},
     {"sphere with 20 holes", PunchedSphere, {20, 20, 0, 0, 80, true}, [] { return Sphere(1, 32, 16, {0, 0, 0}); },
      0.02},
     {"star of 20 spikes", [] { return StarPrism(20, false); }, {1, 1, 0, 0, 38, true},
@@ -277,6 +312,7 @@ TEST(HoleFilling, ClosesWhatIsKnownOfEachMeshAndCountsTheRest) {
       EXPECT_EQ(after.inconsistentEdges, 0);
       EXPECT_EQ(after.degenerateElements, 0);
       EXPECT_EQ(after.duplicateElements, 0);
+      EXPECT_EQ(after.crossingElements, 0);
       EXPECT_GT(after.volume, 0);
       // Consistent and facing outward: nothing to turn.
       std::vector<int32_t> flips;
