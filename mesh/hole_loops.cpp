@@ -44,7 +44,7 @@ std::vector<Side> OpenSides(const MeshModel& model, const MeshTopology& topology
 // side (used or not) and per position (where it stands on the current trail).
 class OpenSideIndex {
  public:
-  OpenSideIndex(const MeshTopology& topology, const std::vector<Side>& sides) : m_topology(topology) {
+  OpenSideIndex(const MeshTopology& topology, const std::vector<Side>& sides) {
     m_byStart.reserve(sides.size());
     for (const Side side : sides) m_byStart.push_back({topology.From(side), side});
     std::sort(m_byStart.begin(), m_byStart.end());
@@ -85,7 +85,6 @@ class OpenSideIndex {
   }
 
  private:
-  const MeshTopology& m_topology;
   std::vector<std::pair<uint32_t, Side>> m_byStart;
   std::vector<bool> m_used;
   std::vector<int64_t> m_trailIndex;
