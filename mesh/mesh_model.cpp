@@ -1,6 +1,7 @@
 #include "mesh/mesh_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,9 @@ namespace {
 
 void WriteToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
-MeshMessageHandler g_outOfMemoryHandler = &WriteToStandardError;
+// Atomic: a worker thread may raise the message while the window thread
+// puts another handler in place for a read.
+std::atomic<MeshMessageHandler> g_outOfMemoryHandler{&WriteToStandardError};
 
 void ReleaseNodes(MeshModel& model) {
   ketmo::ReleaseZeroed(model.nodes, size_t(model.nodeCapacity) * sizeof(MeshNode));
@@ -31,14 +34,12 @@ void ReleaseElements(MeshModel& model) {
 }  // namespace
 
 int ReportOutOfMemory() {
-  if (g_outOfMemoryHandler) g_outOfMemoryHandler(ketmo::text::kOutOfMemory);
+  if (const MeshMessageHandler handler = g_outOfMemoryHandler.load()) handler(ketmo::text::kOutOfMemory);
   return 1;
 }
 
 MeshMessageHandler SetOutOfMemoryHandler(MeshMessageHandler handler) {
-  MeshMessageHandler previous = g_outOfMemoryHandler;
-  g_outOfMemoryHandler = handler ? handler : &WriteToStandardError;
-  return previous;
+  return g_outOfMemoryHandler.exchange(handler ? handler : &WriteToStandardError);
 }
 
 int AllocateMesh(MeshModel& model, int32_t nodeCapacity, int32_t elementCapacity) {

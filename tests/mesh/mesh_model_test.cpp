@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 #include "mesh/mesh_model.h"
 #include "mesh_test_support.h"
@@ -81,6 +83,27 @@ TEST(AllocateMesh, RaisesTheOutOfMemoryMessageWhenStorageIsRefused) {
   EXPECT_EQ(messages.Last(), "ﾒﾓﾘｰ不足です");
   EXPECT_EQ(AllocateMesh(m.model, -1, 0), 1);
   EXPECT_EQ(messages.Count(), 2);
+}
+
+// A worker (the program's search for crossing elements) may raise the
+// message while the window thread swaps handlers around a read: under the
+// thread sanitizer a plain pointer there is a reported race.
+std::atomic<int> g_heard{0};
+
+TEST(ReportOutOfMemory, AWorkerMayRaiseTheMessageWhileAnotherThreadSwapsHandlers) {
+  const MeshMessageHandler previous = SetOutOfMemoryHandler([](const char*) { ++g_heard; });
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    while (!done) EXPECT_EQ(ReportOutOfMemory(), 1);
+  });
+  // Swapped until the worker has raised the message many times meanwhile.
+  for (int swap = 0; g_heard < 2000 && swap < 100000000; ++swap) {
+    SetOutOfMemoryHandler(swap % 2 ? +[](const char*) { ++g_heard; } : +[](const char*) { g_heard += 2; });
+  }
+  done = true;
+  worker.join();
+  EXPECT_GE(g_heard.load(), 2000);
+  SetOutOfMemoryHandler(previous);
 }
 
 TEST(FreeMesh, EmptiesTheModelAndIsHarmlessTwice) {
