@@ -48,7 +48,7 @@ class JapaneseFileTypes : public QFileIconProvider {
 
 // Sizes and dates written as a Japanese desktop writes them, like the rest of
 // the interface: QFileSystemModel writes them in the system's language, and
-// QLocale's Japanese sizes mixed "KiB" with "バイト".
+// QLocale's Japanese sizes mixed "KiB" with the Japanese word for bytes.
 class JapaneseFileDetails : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;

@@ -266,16 +266,6 @@ const Case kCases[] = {
      {1, 0, 0, 1, 0, false}},
 };
 
-MeshModel WithTriangles(const MeshModel& model, const std::vector<MeshElement>& triangles) {
-  std::vector<MeshNode> nodes(model.nodes, model.nodes + model.nodeCount);
-  Elements elements;
-  for (int32_t e = 0; e < model.elementCount; ++e) {
-    elements.emplace_back(model.elements[e].indices, model.elements[e].indices + model.elements[e].cornerCount);
-  }
-  for (const MeshElement& t : triangles) elements.push_back({t.indices[0], t.indices[1], t.indices[2]});
-  return MakeMesh(nodes, elements);
-}
-
 MeshCheckResult Check(const MeshModel& model) {
   MeshCheckResult result;
   EXPECT_EQ(CheckMesh(model, result), 0);

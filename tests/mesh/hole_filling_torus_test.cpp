@@ -76,12 +76,6 @@ const Case kCases[] = {
     {"2 x 56 along the small circle, as separate facets", {500, 2, 4, 56}, true, true},
 };
 
-MeshModel WithTriangles(const MeshModel& model, const std::vector<MeshElement>& triangles) {
-  std::vector<std::vector<int32_t>> elements = check_meshes_detail::Elements(model);
-  for (const MeshElement& t : triangles) elements.push_back({t.indices[0], t.indices[1], t.indices[2]});
-  return MakeMesh(check_meshes_detail::Nodes(model), elements);
-}
-
 TEST(HoleFillingOnATorus, LongNarrowHolesCloseWithoutCrossings) {
   MeshModel whole = Torus(false, {});
   MeshCheckResult shape;

@@ -95,6 +95,14 @@ inline MeshModel WithElement(MeshModel model, const std::vector<int32_t>& corner
   return result;
 }
 
+// The model with the triangles (a hole filling's patch) appended; the model
+// stays as it is.
+inline MeshModel WithTriangles(const MeshModel& model, const std::vector<MeshElement>& triangles) {
+  auto elements = check_meshes_detail::Elements(model);
+  for (const MeshElement& t : triangles) elements.push_back({t.indices[0], t.indices[1], t.indices[2]});
+  return MakeMesh(check_meshes_detail::Nodes(model), elements);
+}
+
 // A facet of three corners on one line, apart from the rest, at the end.
 inline MeshModel WithZeroAreaFacet(MeshModel model) {
   auto nodes = check_meshes_detail::Nodes(model);
