@@ -84,6 +84,7 @@ void CMainFrame::CreateActions() {
       case ID_VIEW_TOOLBAR:
       case ID_VIEW_STATUS_BAR:
       case ID_VIEW_MESH_CHECK:
+      case ID_VIEW_AUTO_RELOAD:
         action->setCheckable(true);
         break;
       default:
@@ -91,6 +92,13 @@ void CMainFrame::CreateActions() {
     }
     const int id = command.id;
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    // Reload's key works wherever the window has the focus; its menu text
+    // names the key already.
+    if (id == ID_FILE_RELOAD) {
+      action->setShortcut(QKeySequence(Qt::Key_F5));
+      action->setShortcutContext(Qt::WindowShortcut);
+      addAction(action);
+    }
     m_actions[id] = action;
   }
   // Menu items carry their menu texts (with the mnemonic letters).

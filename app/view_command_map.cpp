@@ -37,6 +37,12 @@ bool CKetmoView::UpdateCommand(int id, CommandState& state) const {
     case ID_VIEW_MESH_CHECK:
       state = MeshCheckState();
       return true;
+    case ID_FILE_RELOAD:
+      state = ReloadState();
+      return true;
+    case ID_VIEW_AUTO_RELOAD:
+      state = AutoReloadState();
+      return true;
     case ID_ELEMENT_FLIP:
       state = EditModeState(EditFlip);
       return true;
@@ -67,6 +73,8 @@ bool CKetmoView::RunCommand(int id) {
     case ID_EDIT_ORIENT: OnOrientElements(); return true;
     case ID_EDIT_REMOVE_DEGENERATE: OnRemoveDegenerate(); return true;
     case ID_EDIT_FILL_HOLES: OnFillHoles(); return true;
+    case ID_FILE_RELOAD: OnFileReload(); return true;
+    case ID_VIEW_AUTO_RELOAD: OnAutoReload(); return true;
     default: break;
   }
   if (const int32_t mode = ModeOfCommand(id); mode >= 0) {

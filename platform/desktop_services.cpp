@@ -71,9 +71,9 @@ MessageAnswer RealDesktop::ShowMessage(QWidget* owner, const std::string& text, 
     case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
     case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
   }
-  if (buttons == MessageButtons::YesNo) {
+  if (buttons != MessageButtons::Ok) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(buttons == MessageButtons::YesNo ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
   }
   box.setStandardButtons(QMessageBox::Ok);

@@ -9,7 +9,8 @@ class QWidget;
 namespace ketmo {
 
 enum class MessageIcon { Warning, Information, Question, Error };
-enum class MessageButtons { Ok, YesNo };
+// YesNoDefaultNo: a question whose safe answer is no (Enter says no).
+enum class MessageButtons { Ok, YesNo, YesNoDefaultNo };
 enum class MessageAnswer { Ok, Yes, No };
 
 struct FileFilter {

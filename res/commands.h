@@ -35,6 +35,8 @@ enum CommandId : int {
   ID_EDIT_ORIENT = 32786,
   ID_EDIT_REMOVE_DEGENERATE = 32787,
   ID_EDIT_FILL_HOLES = 32788,
+  ID_FILE_RELOAD = 32789,
+  ID_VIEW_AUTO_RELOAD = 32790,
 };
 
 // Status bar indicators.
@@ -85,6 +87,8 @@ inline constexpr CommandInfo kCommands[] = {
     {ID_EDIT_ORIENT, "要素の向きを隣の要素にそろえる", "向きをそろえる", -1},
     {ID_EDIT_REMOVE_DEGENERATE, "縮退要素と重複要素を削除", "縮退・重複要素の削除", -1},
     {ID_EDIT_FILL_HOLES, "開いた辺で囲まれた穴を三角形で埋める", "穴を埋める", -1},
+    {ID_FILE_RELOAD, "作業中のﾌｧｲﾙを読み込み直す", "再読み込み", -1},
+    {ID_VIEW_AUTO_RELOAD, "ﾌｧｲﾙが変更されたら自動で読み込み直す", "自動再読み込み", -1},
 };
 
 // The command's entry, or nullptr for a number that is not in the table.
@@ -113,10 +117,12 @@ inline constexpr MenuItem kView[] = {{ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)"
 inline constexpr MenuItem kViewWork[] = {{ID_VIEW_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ(&T)"},
                                          {ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"},
                                          {0, nullptr},
-                                         {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの検査(&K)"}};
+                                         {ID_VIEW_MESH_CHECK, "ﾒｯｼｭの検査(&K)"},
+                                         {ID_VIEW_AUTO_RELOAD, "自動再読み込み(&A)"}};
 inline constexpr MenuItem kHelp[] = {{ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(&A)..."}};
 inline constexpr MenuItem kFileWork[] = {
-    {ID_FILE_NEW, "作業ｴﾘｱ作成(&N)"}, {ID_FILE_OPEN, "開く(&O)"},       {ID_FILE_CLOSE, "閉じる(&C)"},
+    {ID_FILE_NEW, "作業ｴﾘｱ作成(&N)"}, {ID_FILE_OPEN, "開く(&O)"},       {ID_FILE_RELOAD, "再読み込み(&R)\tF5"},
+    {ID_FILE_CLOSE, "閉じる(&C)"},
     {ID_SAVE_DATA, "ﾃﾞｰﾀの保存(&S)"}, {ID_FILE_SAVE, "画像の保存(&I)"}, {0, nullptr},
     {ID_APP_EXIT, "終了(&X)"}};
 inline constexpr MenuItem kEdit[] = {{ID_EDIT_COPY, "ｺﾋﾟｰ(&C)"},

@@ -47,6 +47,14 @@ inline constexpr const char kFilledFormat[] = "穴 %lld 個を三角形 %lld 個
 inline constexpr const char kHolesLeftFormat[] = "\n大きすぎる穴 %lld 個と埋められない穴 %lld 個はそのままです";
 inline constexpr const char kNoHoles[] = "埋める穴はありませんでした";
 
+// Following the file. The message pane when a change of the file is not
+// shown: the mesh has edits, the new version could not be read, or the file
+// is gone; and the question before Reload drops edits.
+inline constexpr const char kFileChangedNote[] = "ﾌｧｲﾙが変更されました。F5 で再読み込みします";
+inline constexpr const char kReloadFailedNote[] = "変更されたﾌｧｲﾙを読み込むことが出来ませんでした。前の形状を表示しています";
+inline constexpr const char kFileGoneNote[] = "ﾌｧｲﾙが見つかりません。前の形状を表示しています";
+inline constexpr const char kDropEditsQuestion[] = "編集内容を破棄して再読み込みしますか？";
+
 // Save image.
 inline constexpr const char kSaveImageTitle[] = "画像の保存";
 inline constexpr const char kPngFilterName[] = "PNG (*.png)";

@@ -82,7 +82,7 @@ bool CKetmoView::RunMeshCheck() {
   bool checked = CheckMesh(m_model, result, options) == 0;
   if (checked) {
     try {
-      const ketmo::Normalization n = ketmo::NormalizationOf(m_model);
+      const ketmo::Normalization n = Placement();
       LayOut(m_model, n, result.openSides, m_checkLines[0]);
       LayOut(m_model, n, result.nonManifoldSides, m_checkLines[1]);
       LayOut(m_model, n, result.inconsistentSides, m_checkLines[2]);
@@ -119,7 +119,7 @@ void CKetmoView::ShowCrossingElements() {
   if (shown) {
     const CrossingResult& crossing = m_crossingSearch.Result();
     try {
-      LayOut(m_model, ketmo::NormalizationOf(m_model), SidesOf(m_model, crossing.elements), m_checkLines[3]);
+      LayOut(m_model, Placement(), SidesOf(m_model, crossing.elements), m_checkLines[3]);
       m_checkCounts.crossing = crossing.count;
       m_checkCounts.crossingComplete = crossing.complete;
       m_checkCounts.crossingSearched = true;
@@ -167,7 +167,11 @@ std::string CKetmoView::CheckSummary() const {
   return text;
 }
 
-std::string CKetmoView::IdleText() const { return m_showCheck ? CheckSummary() : ketmo::text::kReady; }
+std::string CKetmoView::IdleText() const {
+  const std::string usual = m_showCheck ? CheckSummary() : ketmo::text::kReady;
+  if (m_fileNote.empty()) return usual;
+  return m_showCheck ? m_fileNote + "  " + usual : m_fileNote;
+}
 
 void CKetmoView::ShowIdleText() const {
   if (g_pStatusBar && InCurrentWorkArea()) g_pStatusBar->SetIdleText(QString::fromStdString(IdleText()));

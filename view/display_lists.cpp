@@ -37,7 +37,7 @@ void CKetmoView::BuildViewLists() {
   // What the mode does not draw keeps what it held; the outlines keep the wire
   // colour of the time they were built.
   ketmo::MeshBufferCounts counts;
-  if (prepared && prepared->Fits(ketmo::NormalizationOf(m_model), wish) && prepared->HandTo(names)) {
+  if (prepared && prepared->Fits(Placement(), wish) && prepared->HandTo(names)) {
     counts = prepared->Counts();  // the read counted this mesh already
     m_pinnedArrays = std::move(prepared);
   } else {

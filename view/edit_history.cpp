@@ -90,6 +90,7 @@ bool FlipElements(MeshModel& model, const std::vector<int32_t>& indices) {
 }
 
 void EditHistory::Record(Step step) {
+  step.serial = ++m_lastSerial;
   m_done.push_back(std::move(step));
   m_undone.clear();
 }
@@ -97,6 +98,7 @@ void EditHistory::Record(Step step) {
 void EditHistory::Clear() {
   m_done.clear();
   m_undone.clear();
+  m_fileState = 0;
 }
 
 bool EditHistory::Undo(MeshModel& model) {

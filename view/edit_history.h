@@ -21,8 +21,10 @@ class EditHistory {
     // AddMany: `index` is where the added `elements` begin.
     std::vector<int32_t> indices;
     std::vector<MeshElement> elements;
+    // Numbers the steps recorded, so that the mesh's state after each is known.
+    uint64_t serial = 0;
 
-    static Step One(Kind kind, int32_t index, const MeshElement& element) { return {kind, index, element, {}, {}}; }
+    static Step One(Kind kind, int32_t index, const MeshElement& element) { return {kind, index, element, {}, {}, 0}; }
   };
 
   // A new step; what was undone before can no longer be redone.
@@ -30,6 +32,14 @@ class EditHistory {
   void Clear();
   bool CanUndo() const { return !m_done.empty(); }
   bool CanRedo() const { return !m_undone.empty(); }
+
+  // Which state of the mesh the history stands at: the same number for the
+  // same state, however it was reached by undo and redo.
+  uint64_t Position() const { return m_done.empty() ? 0 : m_done.back().serial; }
+  // Remembers the state of the mesh as it is in its file (loaded or saved).
+  void MarkAsFile() { m_fileState = Position(); }
+  // Whether the mesh has edits since it was last loaded or saved.
+  bool EditedSinceFile() const { return Position() != m_fileState; }
 
   // Undoes the last step on the model (the elements back at their indices,
   // their corners in their order); false when there is none or it cannot apply.
@@ -40,6 +50,8 @@ class EditHistory {
  private:
   std::vector<Step> m_done;
   std::vector<Step> m_undone;
+  uint64_t m_lastSerial = 0;
+  uint64_t m_fileState = 0;
 };
 
 // The changes of an element, shared by editing and its history (a flip is

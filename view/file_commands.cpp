@@ -57,6 +57,8 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   const std::string title = ketmo::FileName(read.Path());
 
   // Read into a fresh mesh: the one on show stays until the new one is complete.
+  // A background read of the old file would only replace it again.
+  DropReload();
   BusyCursor busy;
   PrepareDrawing();  // while the file is still being read
   const int result = read.Finish();
@@ -74,9 +76,11 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   // view lists and a frame. The camera, modes and colours stay as they are.
   MeshModel fresh = read.TakeMesh();
   AdoptMesh(fresh);
+  m_heldPlacement.reset();
   m_preparedArrays = read.TakePreparedArrays();
   UpdateStatusCounts();
   m_title = title;
+  FollowFile(read.Path());
   ShowNewMesh();
   NotifyStateChanged();
   return true;
@@ -100,6 +104,8 @@ void CKetmoView::OnSaveData() {
   const ketmo::SaveType& type = types[size_t(chosen.filterIndex) - 1];
   const std::string path = ketmo::WithExtension(chosen.path, type.ending);
   // A name the dialog could not carry byte for byte would write another file.
+  // A background read of the file would replace what is saved now.
+  DropReload();
   const int result = chosen.unusableName ? 1 : type.write(path.c_str(), m_model);
   if (result != 0) {
     ketmo::Desktop().ShowMessage(this, ketmo::text::kCannotCreateFile, ketmo::MessageIcon::Warning,
@@ -107,6 +113,9 @@ void CKetmoView::OnSaveData() {
     return;
   }
   m_title = ketmo::FileName(path);
+  // The file saved is the one followed from now on, as it is now: its own
+  // save is no change to read.
+  FollowFile(path);
   update();
   NotifyStateChanged();
 }

@@ -2,20 +2,26 @@
 
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "mesh/mesh_model.h"
 #include "res/strings.h"
 #include "view/crossing_search.h"
+#include "platform/file_watch.h"
 #include "view/edit_history.h"
 #include "view/prepared_mesh_arrays.h"
 #include "view/vertex_buffers.h"
 #include "view/view_types.h"
 
 namespace ketmo {
+class FileWatch;
 class MeshFileRead;
+class MeshReload;
 }
 
 // The view of one work area: it owns the mesh, its OpenGL context (through the
@@ -112,6 +118,26 @@ class CKetmoView : public QOpenGLWidget {
   bool DrawsFromArraysFilledAhead() const { return m_pinnedArrays != nullptr; }
   void OnSaveData();
   void UpdateStatusCounts();
+
+  // --- following the file ---
+  // Reload (F5): reads the view's file again into this view in the
+  // background. The camera, modes, colours and check stay; a mesh that moved
+  // or grew by more than its size is placed anew. With edits since the file
+  // was loaded or saved, asks first whether to drop them.
+  void OnFileReload();
+  CommandState ReloadState() const;
+  // The automatic reload toggle (on in a new view): the file is followed and
+  // each settled change read again, unless the mesh has edits.
+  void OnAutoReload();
+  CommandState AutoReloadState() const;
+  // The file the view shows (loaded or saved last); empty for none.
+  const std::string& FilePath() const { return m_filePath; }
+  bool EditedSinceFile() const { return m_history.EditedSinceFile(); }
+  // Whether a read of the view's file runs in the background.
+  bool Reloading() const { return m_reload != nullptr; }
+  // What the message pane says about the file (a change not read, a failed
+  // read, a file gone); empty when the view shows the file as it is.
+  const std::string& FileNote() const { return m_fileNote; }
   void OnActivateView(bool activate, CKetmoView* activated, CKetmoView* deactivated);
 
   // --- Settings dialog (built with the shell) ---
@@ -221,6 +247,7 @@ class CKetmoView : public QOpenGLWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void RotateStep(int x, int y);
@@ -248,6 +275,24 @@ class CKetmoView : public QOpenGLWidget {
   // over: bounds, pick list, view lists, a frame.
   void AdoptMesh(MeshModel& model);
   void ShowNewMesh();
+  // Where the view puts its mesh: the place kept across reloads, else the
+  // mesh's own normalisation.
+  ketmo::Normalization Placement() const;
+
+  // Following the file: after a load or a save of `path`, the version shown.
+  void FollowFile(const std::string& path);
+  void OnFileStirred();
+  void OnFileSettled();
+  // Starts a background read of the file (a read running is dropped).
+  void StartReload();
+  void FinishReload();
+  // Stops a background read and forgets it.
+  void DropReload();
+  void ShowReloadProgress();
+  // Whether a modal box, a read that holds the input or a dialog is under
+  // way: a mesh read again waits until it is over.
+  bool BusyWithUser() const;
+  void SetFileNote(const std::string& note);
   // For the benchmark: with KETMO_REPORT_FIRST_PAINT=1 in the environment,
   // the first frame with a mesh writes its time since process start to
   // standard error.
@@ -298,4 +343,19 @@ class CKetmoView : public QOpenGLWidget {
   // inconsistent, then every side of each crossing element.
   std::vector<float> m_checkLines[4];
   ketmo::CrossingSearch m_crossingSearch;
+
+  // The place kept for a mesh read again (none: the mesh's own normalisation).
+  std::optional<ketmo::Normalization> m_heldPlacement;
+  std::string m_filePath;
+  // The version of the file the mesh shows.
+  ketmo::FileStamp m_fileStamp;
+  bool m_autoReload = true;
+  std::string m_fileNote;
+  std::unique_ptr<ketmo::FileWatch> m_watch;
+  std::unique_ptr<ketmo::MeshReload> m_reload;
+  // The history's position when the read began: an edit meanwhile keeps the read out.
+  uint64_t m_reloadFrom = 0;
+  bool m_reloadAsked = false;  // by the user (F5): a failure gets a message box
+  QTimer m_reloadProgress;
+  QTimer m_reloadRetry;
 };

@@ -92,7 +92,11 @@ void CKetmoView::OnButtonUp() {
 
 void CKetmoView::OnViewReset() {
   ResetView();
-  Redraw(false);
+  // A mesh read again may stand where the one before it stood: now it is
+  // placed on its own.
+  const bool placedAnew = m_heldPlacement.has_value();
+  m_heldPlacement.reset();
+  Redraw(placedAnew);
   update();
 }
 

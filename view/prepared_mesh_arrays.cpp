@@ -56,9 +56,14 @@ Normalization NormalizationOf(const MeshModel& m) {
 }
 
 std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel& model, BufferWish wish) {
+  return Prepare(model, wish, NormalizationOf(model));
+}
+
+std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel& model, BufferWish wish,
+                                                                const Normalization& place) {
   if (model.elementCount <= 0) return nullptr;
   std::unique_ptr<PreparedMeshArrays> arrays(new PreparedMeshArrays);
-  arrays->m_normalization = NormalizationOf(model);
+  arrays->m_normalization = place;
   arrays->m_wish = wish;
   arrays->m_counts = CountMeshBuffers(model);
   // Each array starts on a page of its own.

@@ -34,6 +34,9 @@ class PreparedMeshArrays {
   // The arrays of the mesh, whose bounds are set, as the view would fill them
   // for `wish`; null when the memory cannot be had or the mesh is empty.
   static std::unique_ptr<PreparedMeshArrays> Prepare(const MeshModel& model, BufferWish wish);
+  // The same for a mesh the view puts at `place` rather than its own normalisation.
+  static std::unique_ptr<PreparedMeshArrays> Prepare(const MeshModel& model, BufferWish wish,
+                                                     const Normalization& place);
   ~PreparedMeshArrays();
   PreparedMeshArrays(const PreparedMeshArrays&) = delete;
   PreparedMeshArrays& operator=(const PreparedMeshArrays&) = delete;

@@ -42,10 +42,18 @@ class ProgressRecord : public ReadObserver {
 
 // Holds back the input of every window of the program while it lives; Escape
 // asks the read to stop.
+int g_inputHolds = 0;
+
 class InputHold : public QObject {
  public:
-  explicit InputHold(ProgressRecord& record) : m_record(record) { QCoreApplication::instance()->installEventFilter(this); }
-  ~InputHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+  explicit InputHold(ProgressRecord& record) : m_record(record) {
+    QCoreApplication::instance()->installEventFilter(this);
+    ++g_inputHolds;
+  }
+  ~InputHold() override {
+    QCoreApplication::instance()->removeEventFilter(this);
+    --g_inputHolds;
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -150,6 +158,8 @@ int BackgroundRead::Finish() {
   if (const char* message = g_heldMessage.exchange(nullptr)) state.shownHandler(message);
   return outcome;
 }
+
+bool ReadHoldsInput() { return g_inputHolds > 0; }
 
 int ReadWithProgress(const MeshRead& read) { return BackgroundRead(read).Finish(); }
 

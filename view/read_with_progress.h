@@ -32,6 +32,9 @@ class BackgroundRead {
   std::unique_ptr<State> m_state;
 };
 
+// Whether a BackgroundRead holds the input back now.
+bool ReadHoldsInput();
+
 // A BackgroundRead started and finished at once.
 int ReadWithProgress(const MeshRead& read);
 

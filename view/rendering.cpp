@@ -28,7 +28,7 @@ void CKetmoView::InitRenderState() {
 }
 
 void CKetmoView::ComputeNormalization() {
-  const ketmo::Normalization n = ketmo::NormalizationOf(m_model);
+  const ketmo::Normalization n = Placement();
   m_scale = n.scale;
   for (int i = 0; i < 3; ++i) m_offset[i] = n.offset[i];
 }

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "platform/file_watch.h"
 #include "view/ketmo_view.h"
+#include "view/mesh_reload.h"
 #include "view/pixel_format.h"
 
 CKetmoView::CKetmoView(QWidget* parent) : QOpenGLWidget(parent) {
@@ -13,6 +15,8 @@ CKetmoView::CKetmoView(QWidget* parent) : QOpenGLWidget(parent) {
 }
 
 CKetmoView::~CKetmoView() {
+  m_reload.reset();
+  m_watch.reset();
   StopCrossingSearch();  // it reads the mesh freed below
   // The widget destroys its context after this part of the view is gone.
   disconnect(m_contextGoing);

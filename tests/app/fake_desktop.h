@@ -57,7 +57,10 @@ class FakeDesktop : public ketmo::DesktopServices {
     messages.push_back({text, icon, buttons});
     if (onMessage) onMessage(text);
     if (buttons == ketmo::MessageButtons::Ok) return ketmo::MessageAnswer::Ok;
-    if (questionAnswers.empty()) return ketmo::MessageAnswer::Yes;
+    // Unscripted, the box's default button answers.
+    if (questionAnswers.empty()) {
+      return buttons == ketmo::MessageButtons::YesNoDefaultNo ? ketmo::MessageAnswer::No : ketmo::MessageAnswer::Yes;
+    }
     const ketmo::MessageAnswer answer = questionAnswers.front();
     questionAnswers.pop_front();
     return answer;

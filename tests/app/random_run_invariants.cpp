@@ -109,6 +109,9 @@ Expected ExpectedCommand(int id, const AreaShadow* active, const WorldShadow& wo
     case ID_MODE_WIREFRAME: return {mesh, area && active->displayMode == Wireframe};
     case ID_ELEMENT_FLIP: return {mesh, area && active->editMode == EditFlip};
     case ID_ELEMENT_DELETE: return {mesh, area && active->editMode == EditDelete};
+    // Reload needs a file to read again; every view follows its file.
+    case ID_FILE_RELOAD: return {area && !active->file.empty(), false};
+    case ID_VIEW_AUTO_RELOAD: return {area, area};
     default:
       return {false, false};
   }
@@ -119,7 +122,7 @@ constexpr int kCommands[] = {
     ID_EDIT_COPY,      ID_WINDOW_NEW,      ID_WINDOW_ARRANGE,  ID_WINDOW_CASCADE,   ID_WINDOW_TILE_HORZ,
     ID_APP_ABOUT,      ID_VIEW_TOOLBAR,    ID_VIEW_STATUS_BAR, ID_VIEW_RESET,       ID_MODE_FACES,
     ID_MODE_FACES_TWO_SIDED, ID_MODE_WIREFRAME, ID_MODE_FACES_WIRE, ID_MODE_FACES_TWO_SIDED_WIRE, ID_SETTINGS,
-    ID_SAVE_DATA,      ID_ELEMENT_FLIP,    ID_ELEMENT_DELETE,
+    ID_SAVE_DATA,      ID_ELEMENT_FLIP,    ID_ELEMENT_DELETE,  ID_FILE_RELOAD,      ID_VIEW_AUTO_RELOAD,
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -211,6 +213,15 @@ class RandomRunTest : public AppTest {
     active->elements = file.elements;
     active->done.clear();
     active->undone.clear();
+    active->file = file.path;
+    active->fileState = 0;
+  }
+
+  // A new step of the area's history.
+  void Record(AreaShadow& area, AreaShadow::Edit edit) {
+    edit.serial = ++world.lastSerial;
+    area.done.push_back(edit);
+    area.undone.clear();
   }
 
   void SaveData() {
@@ -234,6 +245,8 @@ class RandomRunTest : public AppTest {
       Note(" ", typed, " as ", filter);
     }
     const std::vector<MeshElement> elements = enabled ? Elements(*ActiveView()) : std::vector<MeshElement>{};
+    std::map<const CChildFrame*, const MeshElement*> meshesBefore;
+    for (const auto& [child, area] : world.areas) meshesBefore[child] = child->View()->m_model.elements;
     Frame()->RunCommand(ID_SAVE_DATA);
     if (!enabled) {
       if (desktop.fileDialogs.size() != dialogs) Broken("Save data showed its dialog without a mesh");
@@ -259,6 +272,38 @@ class RandomRunTest : public AppTest {
     } else {
       *same = back;
     }
+    active->file = back.path;
+    active->fileState = active->State();
+    ExpectReloads(*active, back, meshesBefore);
+  }
+
+  // Every other work area that follows the file just saved reads it again,
+  // unless its mesh has edits; the run waits until they have.
+  void ExpectReloads(const AreaShadow& saver, const RunFile& saved,
+                     const std::map<const CChildFrame*, const MeshElement*>& meshesBefore) {
+    std::vector<std::pair<const CChildFrame*, AreaShadow*>> reloading;
+    for (auto& [child, area] : world.areas) {
+      if (&area == &saver || area.file != saved.path || area.State() != area.fileState) continue;
+      area.nodes = saved.nodes;
+      area.elements = saved.elements;
+      area.done.clear();
+      area.undone.clear();
+      area.fileState = 0;
+      reloading.push_back({child, &area});
+    }
+    if (reloading.empty()) return;
+    Note(", ", reloading.size(), " reloading");
+    auto reloaded = [&] {
+      for (const auto& [child, area] : reloading) {
+        const CKetmoView* view = child->View();
+        if (view->Reloading() || view->m_model.elements == meshesBefore.at(child)) return false;
+      }
+      return true;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!reloaded() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!reloaded()) Broken("a work area on the saved file did not read it again");
   }
 
   void SaveImage() {
@@ -407,11 +452,7 @@ class RandomRunTest : public AppTest {
       }
       Note(", ", changed, " changed");
       area->elements = int32_t(after.size());
-      if (changed > 0) {
-        area->done.insert(area->done.end(), size_t(changed),
-                          area->editMode == EditFlip ? AreaShadow::kFlip : AreaShadow::kDelete);
-        area->undone.clear();
-      }
+      for (int i = 0; i < changed; ++i) Record(*area, area->editMode == EditFlip ? AreaShadow::kFlip : AreaShadow::kDelete);
     }
     desktop.questionAnswers.clear();
     // The camera stays usable whatever the buttons did.
@@ -509,10 +550,7 @@ class RandomRunTest : public AppTest {
         break;
     }
     Note(", ", added, " added, ", edit.flipped, " flipped");
-    if (edit.added != 0 || edit.flipped != 0) {
-      Active()->done.push_back(edit);
-      Active()->undone.clear();
-    }
+    if (edit.added != 0 || edit.flipped != 0) Record(*Active(), edit);
     Active()->elements = int32_t(after.size());
   }
 

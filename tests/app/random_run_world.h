@@ -25,17 +25,25 @@ struct AreaShadow {
   struct Edit {
     int32_t added = 0;
     int32_t flipped = 0;
+    uint64_t serial = 0;  // tells the mesh's state after it from every other
   };
-  static constexpr Edit kFlip{0, 1};
-  static constexpr Edit kDelete{-1, 0};
+  static constexpr Edit kFlip{0, 1, 0};
+  static constexpr Edit kDelete{-1, 0, 0};
   std::vector<Edit> done;
   std::vector<Edit> undone;
+  // The file the work area follows (opened or saved last), and the state of
+  // the mesh that is the file's: a change of the file reloads the work area
+  // unless the mesh has left that state.
+  std::string file;
+  uint64_t fileState = 0;
+  uint64_t State() const { return done.empty() ? 0 : done.back().serial; }
 };
 
 struct WorldShadow {
   std::map<const CChildFrame*, AreaShadow> areas;
   int nextDocument = 1;
   int nextOrder = 1;
+  uint64_t lastSerial = 0;
   // The count panes keep what the last active work area wrote once no work area is left.
   std::string nodesPane = "節点：00000000";
   std::string elementsPane = "要素：00000000";

@@ -45,10 +45,10 @@ TEST_F(AppTest, StartsWithOneMaximisedEmptyWorkArea) {
   EXPECT_EQ(ActiveView()->m_model.elementCount, 0);
   EXPECT_EQ(frame->MenuShown(), 129);
   EXPECT_EQ(MenuContents(frame), (std::vector<std::string>{
-                                     "ﾌｧｲﾙ(&F): 作業ｴﾘｱ作成(&N)|開く(&O)|閉じる(&C)|ﾃﾞｰﾀの保存(&S)|画像の保存(&I)|-|終了(&X)",
+                                     "ﾌｧｲﾙ(&F): 作業ｴﾘｱ作成(&N)|開く(&O)|再読み込み(&R)\tF5|閉じる(&C)|ﾃﾞｰﾀの保存(&S)|画像の保存(&I)|-|終了(&X)",
                                      "編集(&E): ｺﾋﾟｰ(&C)|向きをそろえる(&O)|縮退・重複要素の削除(&D)|穴を埋める(&H)",
                                      "設定(&S): 設定(&S)",
-                                     "表示(&V): ﾂｰﾙ ﾊﾞｰ(&T)|ｽﾃｰﾀｽ ﾊﾞｰ(&S)|-|ﾒｯｼｭの検査(&K)",
+                                     "表示(&V): ﾂｰﾙ ﾊﾞｰ(&T)|ｽﾃｰﾀｽ ﾊﾞｰ(&S)|-|ﾒｯｼｭの検査(&K)|自動再読み込み(&A)",
                                      "ｳｨﾝﾄﾞｳ(&W): 新しいｳｨﾝﾄﾞｳを開く(&N)|重ねて表示(&C)|並べて表示(&T)|ｱｲｺﾝの整列(&A)",
                                      "ﾍﾙﾌﾟ(&H): ﾊﾞｰｼﾞｮﾝ情報(&A)...",
                                  }));
@@ -80,6 +80,8 @@ TEST_F(AppTest, EnablesExactlyWhatEachStateAllows) {
       {ID_ELEMENT_FLIP, false, false, true},   {ID_ELEMENT_DELETE, false, false, true},
       {ID_VIEW_MESH_CHECK, false, false, true}, {ID_EDIT_ORIENT, false, false, true},
       {ID_EDIT_REMOVE_DEGENERATE, false, false, true}, {ID_EDIT_FILL_HOLES, false, false, true},
+      // Reload needs a file; every view follows its file unless told not to.
+      {ID_FILE_RELOAD, false, false, true},    {ID_VIEW_AUTO_RELOAD, false, true, true},
   };
 
   // An empty work area.

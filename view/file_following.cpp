@@ -1,0 +1,205 @@
+// Following the view's file: Reload, the automatic reload of a changed file
+// in the background, and what the message pane says about the file.
+#include <QApplication>
+#include <QKeyEvent>
+#include <cstdio>
+
+#include "platform/desktop_services.h"
+#include "platform/status_bar.h"
+#include "res/strings.h"
+#include "view/ketmo_view.h"
+#include "view/mesh_reload.h"
+#include "view/read_with_progress.h"
+
+namespace {
+
+// The wait before a background read shows its progress, and its refresh.
+constexpr int kProgressDelayMs = 500;
+constexpr int kProgressRefreshMs = 100;
+// How soon a change that found the user busy is looked at again.
+constexpr int kRetryMs = 250;
+
+}  // namespace
+
+void CKetmoView::FollowFile(const std::string& path) {
+  m_filePath = path;
+  m_fileStamp = ketmo::StampOf(path);
+  m_history.MarkAsFile();
+  SetFileNote({});
+  if (!m_watch) {
+    m_watch = std::make_unique<ketmo::FileWatch>([this] { OnFileStirred(); }, [this] { OnFileSettled(); });
+    m_reloadRetry.setSingleShot(true);
+    connect(&m_reloadRetry, &QTimer::timeout, this, [this] { OnFileSettled(); });
+    m_reloadProgress.setInterval(kProgressRefreshMs);
+    connect(&m_reloadProgress, &QTimer::timeout, this, [this] { ShowReloadProgress(); });
+  }
+  if (m_watch->Path() != path || path.empty()) m_watch->Follow(path);
+}
+
+CommandState CKetmoView::ReloadState() const { return {!m_filePath.empty(), false}; }
+
+CommandState CKetmoView::AutoReloadState() const { return {true, m_autoReload}; }
+
+void CKetmoView::OnAutoReload() {
+  m_autoReload = !m_autoReload;
+  if (!m_autoReload) {
+    if (!m_reloadAsked) DropReload();
+    m_reloadRetry.stop();
+  } else if (!m_filePath.empty()) {
+    OnFileSettled();  // a change made meanwhile shows now
+  }
+  NotifyStateChanged();
+}
+
+void CKetmoView::OnFileReload() {
+  if (m_filePath.empty()) return;
+  if (m_history.EditedSinceFile() &&
+      ketmo::Desktop().ShowMessage(this, ketmo::text::kDropEditsQuestion, ketmo::MessageIcon::Question,
+                                   ketmo::MessageButtons::YesNoDefaultNo) != ketmo::MessageAnswer::Yes) {
+    return;
+  }
+  StartReload();
+  m_reloadAsked = true;
+}
+
+void CKetmoView::OnFileStirred() {
+  // What is being read is already old: the settled change reads it again.
+  if (m_reload && !m_reloadAsked) DropReload();
+}
+
+void CKetmoView::OnFileSettled() {
+  if (!m_autoReload || m_filePath.empty() || m_reload) return;
+  const ketmo::FileStamp stamp = ketmo::StampOf(m_filePath);
+  if (!stamp.exists) {
+    SetFileNote(ketmo::text::kFileGoneNote);
+    return;
+  }
+  if (stamp == m_fileStamp) {
+    // Back as it was (moved away and back), or only looked at.
+    SetFileNote({});
+    return;
+  }
+  if (m_history.EditedSinceFile()) {
+    SetFileNote(ketmo::text::kFileChangedNote);
+    return;
+  }
+  if (BusyWithUser()) {
+    m_reloadRetry.start(kRetryMs);
+    return;
+  }
+  StartReload();
+}
+
+void CKetmoView::StartReload() {
+  DropReload();
+  m_reloadAsked = false;
+  ketmo::MeshReload::Request request;
+  request.path = m_filePath;
+  request.wish = BufferWishFor(m_displayMode);
+  request.hasShown = m_model.elementCount > 0;
+  request.shown = ketmo::MeshBox::Of(m_model);
+  request.shownPlace = Placement();
+  m_reloadFrom = m_history.Position();
+  m_reload = std::make_unique<ketmo::MeshReload>(std::move(request), this, [this] { FinishReload(); });
+  QTimer::singleShot(kProgressDelayMs, &m_reloadProgress, [this] {
+    if (!m_reload) return;
+    m_reloadProgress.start();
+    ShowReloadProgress();
+  });
+}
+
+void CKetmoView::DropReload() {
+  m_reload.reset();
+  m_reloadAsked = false;
+  if (m_reloadProgress.isActive()) {
+    m_reloadProgress.stop();
+    ShowIdleText();
+  }
+}
+
+void CKetmoView::ShowReloadProgress() {
+  if (!m_reload || !g_pStatusBar || !InCurrentWorkArea()) return;
+  char text[64];
+  std::snprintf(text, sizeof text, ketmo::text::kReadingFormat, m_reload->Percent());
+  g_pStatusBar->SetPaneText(0, QString::fromUtf8(text));
+}
+
+void CKetmoView::FinishReload() {
+  if (BusyWithUser()) {
+    // Not under a box the user answers: the mesh it asks about stays.
+    QTimer::singleShot(kRetryMs, this, [this] {
+      if (m_reload) FinishReload();
+    });
+    return;
+  }
+  const std::unique_ptr<ketmo::MeshReload> reload = std::move(m_reload);
+  const bool asked = m_reloadAsked;
+  m_reloadAsked = false;
+  m_reloadProgress.stop();
+  ShowIdleText();
+  // Stopped with Escape: the mesh shown stays, without a word.
+  if (reload->Result() == kReadCancelled) return;
+  if (reload->Result() != 0) {
+    if (asked) {
+      ketmo::Desktop().ShowMessage(this, ketmo::text::kLoadFailed, ketmo::MessageIcon::Warning,
+                                   ketmo::MessageButtons::Ok);
+    } else {
+      SetFileNote(ketmo::StampOf(m_filePath).exists ? ketmo::text::kReloadFailedNote : ketmo::text::kFileGoneNote);
+    }
+    return;
+  }
+  // Written again while it was read: the next settled change reads it (a
+  // reload the user asked for reads again at once).
+  if (!reload->Unchanged()) {
+    if (asked) {
+      StartReload();
+      m_reloadAsked = true;
+    }
+    return;
+  }
+  // Edited while it was read: the edits stay.
+  if (m_history.Position() != m_reloadFrom) {
+    SetFileNote(ketmo::text::kFileChangedNote);
+    return;
+  }
+
+  MeshModel fresh = reload->TakeMesh();
+  AdoptMesh(fresh);
+  m_preparedArrays = reload->TakePreparedArrays();
+  if (reload->KeepsShownPlace()) {
+    m_heldPlacement = reload->Place();
+  } else {
+    // Placed anew, as a mesh just opened: the turn stays.
+    m_heldPlacement.reset();
+    m_translate[0] = m_translate[1] = m_translate[2] = 0.0;
+    m_zoom = 100.0;
+  }
+  m_fileStamp = reload->Stamp();
+  SetFileNote({});
+  // The counts in the status bar are the active work area's.
+  if (InCurrentWorkArea()) UpdateStatusCounts();
+  ShowNewMesh();
+  NotifyStateChanged();
+}
+
+bool CKetmoView::BusyWithUser() const {
+  return QApplication::activeModalWidget() != nullptr || ketmo::ReadHoldsInput();
+}
+
+void CKetmoView::SetFileNote(const std::string& note) {
+  if (note == m_fileNote) return;
+  m_fileNote = note;
+  ShowIdleText();
+}
+
+ketmo::Normalization CKetmoView::Placement() const {
+  return m_heldPlacement ? *m_heldPlacement : ketmo::NormalizationOf(m_model);
+}
+
+void CKetmoView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && m_reload) {
+    DropReload();
+    return;
+  }
+  QOpenGLWidget::keyPressEvent(event);
+}
