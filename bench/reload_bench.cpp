@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mesh/mesh_formats.h"
+#include "platform/file_watch.h"
 #include "platform/allocator_tuning.h"
 #include "torus_mesh.h"
 #include "view/ketmo_view.h"
@@ -35,9 +36,11 @@ double ReadSeconds(const std::string& path) {
   for (int i = 0; i < 3; ++i) {
     MeshModel model;
     const auto start = Clock::now();
-    ReadMeshFile(path.c_str(), model);
+    const int result = ketmo::ReadMeshFile(path.c_str(), model);
     times.push_back(Since(start));
+    const bool read = result == 0 && model.elementCount > 0;
     FreeMesh(model);
+    if (!read) return -1;
   }
   return Median(times);
 }
@@ -69,6 +72,22 @@ double MedianLatency(QApplication& app, CKetmoView& view, const std::string& fir
   for (int i = 0; i < 5; ++i) {
     times.push_back(ReloadLatency(app, view, i % 2 == 0 ? second : first, target));
     QTest::qWait(300);  // the program at rest again
+  }
+  return Median(times);
+}
+
+// A frame of the mesh shown, from the request to the frame on screen: what
+// any change of the picture costs.
+double FrameSeconds(QApplication& app, CKetmoView& view) {
+  std::vector<double> times;
+  for (int i = 0; i < 3; ++i) {
+    bool painted = false;
+    const QMetaObject::Connection frame = QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { painted = true; });
+    const auto start = Clock::now();
+    view.update();
+    while (!painted && Since(start) < 30) app.processEvents(QEventLoop::AllEvents, 1);
+    times.push_back(Since(start));
+    QObject::disconnect(frame);
   }
   return Median(times);
 }
@@ -112,12 +131,24 @@ int main(int argc, char** argv) {
   std::printf("  pawn (%d elements)         %.3f s   target <= 0.400 s   ratio %.2f\n", view.m_model.elementCount,
               pawnLatency, pawnLatency / 0.4);
 
+  // Opening the same file in the view, to its first frame, for comparison.
+  bool opened = false;
+  QMetaObject::Connection openFrame = QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { opened = true; });
+  const auto openStart = Clock::now();
   if (!view.LoadMeshFile(bigFollowed)) return 1;
+  while (!opened && Since(openStart) < 30) app.processEvents(QEventLoop::AllEvents, 1);
+  const double open = Since(openStart);
+  QObject::disconnect(openFrame);
   QTest::qWait(300);
   const double bigLatency = MedianLatency(app, view, big, bigMoved, bigFollowed);
   const double read = ReadSeconds(big);
+  if (read < 0) return 1;
   std::printf("  1M binary STL              %.3f s   read alone %.3f s   target <= read + 0.400 = %.3f s   ratio %.2f\n",
               bigLatency, read, read + 0.4, bigLatency / (read + 0.4));
-  std::printf("  over the read              %.3f s\n", bigLatency - read);
+  const double frame = FrameSeconds(app, view);
+  std::printf("  opening it (Open to the first frame) %.3f s   reload / (open + 0.400) %.2f\n", open,
+              bigLatency / (open + 0.4));
+  std::printf("  over the read              %.3f s   (the settle time %d ms, one frame of the mesh %.3f s)\n",
+              bigLatency - read, ketmo::FileWatch::SettleMilliseconds(), frame);
   return pawnLatency > 0 && bigLatency > 0 ? 0 : 1;
 }

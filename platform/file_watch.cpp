@@ -157,6 +157,7 @@ FileStamp StampOf(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return stamp;
   stamp.exists = true;
+  stamp.regular = S_ISREG(status.st_mode);
   stamp.device = uint64_t(status.st_dev);
   stamp.inode = uint64_t(status.st_ino);
   stamp.size = int64_t(status.st_size);

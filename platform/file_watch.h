@@ -14,6 +14,8 @@ namespace ketmo {
 // rename changes none of them: a file moved away and back is the same.
 struct FileStamp {
   bool exists = false;
+  // Only a regular file can be read again: a pipe would wait for a writer.
+  bool regular = false;
   uint64_t device = 0;
   uint64_t inode = 0;
   int64_t size = 0;
@@ -46,6 +48,9 @@ class FileWatch : public QObject {
   bool Follow(const std::string& path);
   void Stop();
   const std::string& Path() const { return m_path; }
+  // Whether a writer that changed the file may still hold it open: false
+  // once it has closed it, or a whole file has been renamed into its place.
+  bool WriterOpen() const { return m_writerOpen; }
 
   // How long a change must rest before `settled` (about 200 ms).
   static int SettleMilliseconds();

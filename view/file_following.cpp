@@ -22,10 +22,16 @@ constexpr int kRetryMs = 250;
 }  // namespace
 
 void CKetmoView::FollowFile(const std::string& path) {
-  m_filePath = path;
   m_fileStamp = ketmo::StampOf(path);
   m_history.MarkAsFile();
   SetFileNote({});
+  // A pipe or a device read once cannot be read again.
+  if (!m_fileStamp.regular) {
+    m_filePath.clear();
+    if (m_watch) m_watch->Stop();
+    return;
+  }
+  m_filePath = path;
   if (!m_watch) {
     m_watch = std::make_unique<ketmo::FileWatch>([this] { OnFileStirred(); }, [this] { OnFileSettled(); });
     m_reloadRetry.setSingleShot(true);
@@ -63,15 +69,34 @@ void CKetmoView::OnFileReload() {
 }
 
 void CKetmoView::OnFileStirred() {
-  // What is being read is already old: the settled change reads it again.
+  // What is being read is already old.
   if (m_reload && !m_reloadAsked) DropReload();
+  m_fileSettled = false;
+  // A writer has closed the file, or a whole file has taken its place: the
+  // read starts now, beside the rest that follows, and the mesh is shown
+  // once the file has rested (a change meanwhile drops the read).
+  if (m_reload || m_watch->WriterOpen() || !m_autoReload || m_filePath.empty() || m_history.EditedSinceFile() ||
+      BusyWithUser()) {
+    return;
+  }
+  const ketmo::FileStamp stamp = ketmo::StampOf(m_filePath);
+  if (stamp.regular && stamp != m_fileStamp) StartReload();
 }
 
 void CKetmoView::OnFileSettled() {
-  if (!m_autoReload || m_filePath.empty() || m_reload) return;
+  m_fileSettled = true;
+  if (m_reload) {
+    if (m_reload->Finished()) FinishReload();
+    return;
+  }
+  if (!m_autoReload || m_filePath.empty()) return;
   const ketmo::FileStamp stamp = ketmo::StampOf(m_filePath);
   if (!stamp.exists) {
     SetFileNote(ketmo::text::kFileGoneNote);
+    return;
+  }
+  if (!stamp.regular) {
+    SetFileNote(ketmo::text::kReloadFailedNote);
     return;
   }
   if (stamp == m_fileStamp) {
@@ -125,11 +150,12 @@ void CKetmoView::ShowReloadProgress() {
 }
 
 void CKetmoView::FinishReload() {
+  if (!m_reload || !m_reload->Finished()) return;
+  // Read ahead of the rest: shown once the file has rested.
+  if (!m_reloadAsked && !m_fileSettled) return;
   if (BusyWithUser()) {
     // Not under a box the user answers: the mesh it asks about stays.
-    QTimer::singleShot(kRetryMs, this, [this] {
-      if (m_reload) FinishReload();
-    });
+    QTimer::singleShot(kRetryMs, this, [this] { FinishReload(); });
     return;
   }
   const std::unique_ptr<ketmo::MeshReload> reload = std::move(m_reload);

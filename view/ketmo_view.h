@@ -356,6 +356,8 @@ class CKetmoView : public QOpenGLWidget {
   // The history's position when the read began: an edit meanwhile keeps the read out.
   uint64_t m_reloadFrom = 0;
   bool m_reloadAsked = false;  // by the user (F5): a failure gets a message box
+  // Whether the file has rested since its last change.
+  bool m_fileSettled = true;
   QTimer m_reloadProgress;
   QTimer m_reloadRetry;
 };

@@ -25,6 +25,7 @@ MeshReload::MeshReload(Request request, QObject* receiver, std::function<void()>
     : m_request(std::move(request)) {
   m_worker = std::thread([this, receiver, finished = std::move(finished), alive = m_alive] {
     Run();
+    m_finished.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
         receiver,
         [finished, alive] {

@@ -50,6 +50,8 @@ class MeshReload {
 
   void AskToStop() { m_observer.stop.store(true, std::memory_order_relaxed); }
   int Percent() const { return m_observer.percent.load(std::memory_order_relaxed); }
+  // Whether the worker has ended: only then do the results below hold.
+  bool Finished() const { return m_finished.load(std::memory_order_acquire); }
 
   // Once finished: the reader's result (kReadCancelled once stopped).
   int Result() const { return m_result; }
@@ -85,6 +87,7 @@ class MeshReload {
   bool m_keepsPlace = false;
   Normalization m_place;
   int m_result = 1;
+  std::atomic<bool> m_finished{false};
   // Tells the window thread's news of this read that it has gone.
   std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
   std::thread m_worker;

@@ -328,4 +328,22 @@ TEST_F(FileFollowingTest, TwoWorkAreasOnOneFileBothReloadAndItsOwnSaveReloadsNei
   EXPECT_EQ(ShownVersion(first->m_model), 5);
 }
 
+TEST_F(FileFollowingTest, APipeReadOnceIsNotReadAgain) {
+  Start();
+  WriteVersion("v2.stl", 2);
+  RunScript("mkfifo pipe.stl");
+  // The writer waits for the program to open the pipe.
+  QProcess writer;
+  writer.setWorkingDirectory(QString::fromStdString(folder.Path()));
+  writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat v2.stl > pipe.stl")});
+  ASSERT_TRUE(writer.waitForStarted());
+  Open(folder.File("pipe.stl"));
+  ASSERT_TRUE(writer.waitForFinished());
+  CKetmoView* view = ActiveView();
+  EXPECT_EQ(ShownVersion(view->m_model), 2);
+  // Read again, it would wait for a writer that never comes.
+  EXPECT_FALSE(Enabled(ID_FILE_RELOAD));
+  EXPECT_EQ(view->FilePath(), "");
+}
+
 }  // namespace
