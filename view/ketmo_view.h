@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "mesh/mesh_model.h"
+#include "platform/file_watch.h"
 #include "res/strings.h"
 #include "view/crossing_search.h"
-#include "platform/file_watch.h"
 #include "view/edit_history.h"
 #include "view/prepared_mesh_arrays.h"
 #include "view/vertex_buffers.h"
 #include "view/view_types.h"
 
 namespace ketmo {
-class FileWatch;
 class MeshFileRead;
 class MeshReload;
 }
