@@ -13,8 +13,7 @@
 
 namespace {
 
-// The wait before a background read shows its progress, and its refresh.
-constexpr int kProgressDelayMs = 500;
+// The refresh of a background read's progress.
 constexpr int kProgressRefreshMs = 100;
 // How soon a change that found the user busy is looked at again.
 constexpr int kRetryMs = 250;
@@ -126,7 +125,7 @@ void CKetmoView::StartReload() {
   request.shownPlace = Placement();
   m_reloadFrom = m_history.Position();
   m_reload = std::make_unique<ketmo::MeshReload>(std::move(request), this, [this] { FinishReload(); });
-  QTimer::singleShot(kProgressDelayMs, &m_reloadProgress, [this] {
+  QTimer::singleShot(ketmo::ProgressDelayMilliseconds(), &m_reloadProgress, [this] {
     if (!m_reload) return;
     m_reloadProgress.start();
     ShowReloadProgress();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "mesh/mesh_formats.h"
+#include "view/read_with_progress.h"
 
 namespace ketmo {
 
@@ -44,6 +45,7 @@ MeshReload::~MeshReload() {
 
 void MeshReload::Run() {
   m_stamp = StampOf(m_request.path);
+  TakeStepBeforeRead(m_observer);
   try {
     m_result = ReadMeshFile(m_request.path.c_str(), m_mesh, &m_observer);
     if (m_result == 0 && m_mesh.nodeCount > 0) {

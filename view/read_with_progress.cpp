@@ -123,7 +123,7 @@ BackgroundRead::BackgroundRead(MeshRead read) : m_state(std::make_unique<State>(
       QEventLoop& loop;
       ~WakeWindow() { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); }
     } wake{state.loop};
-    if (g_beforeRead) g_beforeRead(state.record);
+    TakeStepBeforeRead(state.record);
     try {
       return read(&state.record);
     } catch (const std::bad_alloc&) {
@@ -160,6 +160,12 @@ int BackgroundRead::Finish() {
 }
 
 bool ReadHoldsInput() { return g_inputHolds > 0; }
+
+int ProgressDelayMilliseconds() { return g_delayMs; }
+
+void TakeStepBeforeRead(ReadObserver& observer) {
+  if (g_beforeRead) g_beforeRead(observer);
+}
 
 int ReadWithProgress(const MeshRead& read) { return BackgroundRead(read).Finish(); }
 

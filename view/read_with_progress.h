@@ -34,6 +34,10 @@ class BackgroundRead {
 
 // Whether a BackgroundRead holds the input back now.
 bool ReadHoldsInput();
+// The wait before a read's progress shows, in milliseconds, and the step
+// tests have a read take first: for the reads that hold nothing back too.
+int ProgressDelayMilliseconds();
+void TakeStepBeforeRead(ReadObserver& observer);
 
 // A BackgroundRead started and finished at once.
 int ReadWithProgress(const MeshRead& read);

@@ -6,11 +6,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "app_fixture.h"
 #include "mesh/mesh_formats.h"
 #include "res/commands.h"
+#include "view/read_with_progress.h"
 
 namespace {
 
@@ -326,6 +329,42 @@ TEST_F(FileFollowingTest, TwoWorkAreasOnOneFileBothReloadAndItsOwnSaveReloadsNei
   EXPECT_EQ(second->m_model.elements, secondElements) << "its own save was read again";
   EXPECT_FALSE(second->Reloading());
   EXPECT_EQ(ShownVersion(first->m_model), 5);
+}
+
+TEST_F(FileFollowingTest, ABackgroundReadShowsItsProgressLeavesTheViewLiveAndEscapeStopsIt) {
+  Start();
+  WriteVersion("v3.stl", 3);
+  const std::string path = WriteVersion("part.stl", 1);
+  Open(path);
+  CKetmoView* view = ActiveView();
+
+  // The read stands still at 42% until it is asked to stop, as a long one would.
+  ketmo::SetProgressDelayForTesting(0);
+  ketmo::SetBeforeReadForTesting([](ReadObserver& observer) {
+    for (int waited = 0; waited < 20000 && observer.Continue(0.42); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  RunScript("cat v3.stl > part.stl");
+  ASSERT_TRUE(WaitUntil([] { return g_pStatusBar->MessageText() == "読み込み中... 42%"; }));
+  // Nothing is held back meanwhile.
+  Frame()->RunCommand(ID_MODE_WIREFRAME);
+  EXPECT_EQ(view->m_displayMode, Wireframe);
+  EXPECT_TRUE(view->Reloading());
+
+  // Escape in the view stops it: the mesh stays, without a word.
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(view->Reloading());
+  ketmo::SetBeforeReadForTesting(nullptr);
+  ketmo::SetProgressDelayForTesting(-1);
+  EXPECT_EQ(ShownVersion(view->m_model), 1);
+  EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "ﾚﾃﾞｨ");
+  EXPECT_TRUE(desktop.messages.empty());
+
+  // The next change is read.
+  RunScript("cp v3.stl next.stl && mv next.stl part.stl");
+  EXPECT_TRUE(WaitUntil([&] { return ShownVersion(view->m_model) == 3; }));
 }
 
 TEST_F(FileFollowingTest, APipeReadOnceIsNotReadAgain) {
