@@ -19,6 +19,44 @@ int Corners(const MeshElement& element) { return element.cornerCount == 3 ? 3 : 
 // also the pieces of the fills shared among the cores.
 constexpr int64_t kBatchPositions = 65536;
 
+// A software rasterizer (llvmpipe) keeps the primitives of every draw of a
+// frame in its scene until the frame is flushed: hundreds of MiB for a mesh of
+// a million large triangles. Drawn in pieces, each followed by a fence, with a
+// wait for the fence of the piece kPiecesInFlight back, the scene never holds
+// more than a few pieces. The pieces are drawn in order, into the same
+// framebuffer, with the same state: the pixels are those of one draw.
+constexpr int64_t kFacePieceVertices = 300000;
+constexpr size_t kPiecesInFlight = 4;
+// The fence wait gives up after this long: the drawing goes on regardless.
+constexpr GLuint64 kFenceWaitNs = 2000000000;
+
+bool g_drawInPieces = true;
+
+// The fences of the pieces drawn and not yet waited for. A context without
+// fences (none is made) draws without waiting.
+class PieceQueue {
+ public:
+  PieceQueue() = default;
+  ~PieceQueue() {
+    // The frame's own end flushes the rest: no wait here.
+    for (GLsync fence : m_fences) glDeleteSync(fence);
+  }
+  PieceQueue(const PieceQueue&) = delete;
+  PieceQueue& operator=(const PieceQueue&) = delete;
+
+  void PieceDrawn() {
+    if (m_fences.size() == kPiecesInFlight) {
+      glClientWaitSync(m_fences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNs);
+      glDeleteSync(m_fences.front());
+      m_fences.erase(m_fences.begin());
+    }
+    if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) m_fences.push_back(fence);
+  }
+
+ private:
+  std::vector<GLsync> m_fences;
+};
+
 // Bytes before the first triangle's normal: the last vertex of triangle t reads
 // its normal from 4 * (3t + 2) = 12t + 8.
 constexpr int64_t kNormalLead = 8;
@@ -200,12 +238,22 @@ void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices) {
   glBindBuffer(GL_ARRAY_BUFFER, names.normals);
   glNormalPointer(GL_FLOAT, 4, nullptr);
   glShadeModel(GL_FLAT);
-  glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
+  if (!g_drawInPieces) {
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
+  } else {
+    PieceQueue queue;
+    for (int64_t first = 0; first < vertices; first += kFacePieceVertices) {
+      glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(std::min(kFacePieceVertices, vertices - first)));
+      queue.PieceDrawn();
+    }
+  }
   glShadeModel(GL_SMOOTH);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
 }
+
+void SetDrawInPiecesForTesting(bool pieces) { g_drawInPieces = pieces; }
 
 void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBatch>& batches) {
   if (batches.empty()) return;
@@ -221,8 +269,16 @@ void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBa
   glBindBuffer(GL_ARRAY_BUFFER, names.positions);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines);
-  glMultiDrawElementsBaseVertex(GL_LINES, counts.data(), GL_UNSIGNED_SHORT, offsets.data(), GLsizei(batches.size()),
-                                bases.data());
+  if (!g_drawInPieces) {
+    glMultiDrawElementsBaseVertex(GL_LINES, counts.data(), GL_UNSIGNED_SHORT, offsets.data(),
+                                  GLsizei(batches.size()), bases.data());
+  } else {
+    PieceQueue queue;
+    for (size_t b = 0; b < batches.size(); ++b) {
+      glDrawElementsBaseVertex(GL_LINES, counts[b], GL_UNSIGNED_SHORT, offsets[b], bases[b]);
+      queue.PieceDrawn();
+    }
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);

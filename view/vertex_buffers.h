@@ -80,7 +80,13 @@ void FillOutlineBuffer(const MeshModel& model, const MeshBufferCounts& counts, c
 void GenerateBuffers(unsigned names[3]);
 void DeleteBuffers(unsigned names[3]);
 
+// The faces are drawn in pieces of a few hundred thousand vertices and the
+// outlines batch by batch, with at most a few pieces queued in the driver at a
+// time: a software rasterizer's scene memory stays small whatever the mesh.
 void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices);
 void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBatch>& batches);
+// Tests: false draws the faces and the outlines in one draw each, as a
+// comparison for the pieces.
+void SetDrawInPiecesForTesting(bool pieces);
 
 }  // namespace ketmo

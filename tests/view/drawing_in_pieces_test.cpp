@@ -1,0 +1,94 @@
+// A mesh that takes many pieces to draw shows the same pixels as the same
+// mesh drawn in one draw: in a view, in its off-screen copy and without a
+// display.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <random>
+
+#include "platform/headless_gl.h"
+#include "view/vertex_buffers.h"
+#include "view_fixture.h"
+
+namespace {
+
+// 120,000 small triangles at random through one box, facing either way: the
+// faces take two pieces and the outlines six batches (more than the driver is
+// given at a time), and each pixel is covered by several triangles, so a piece
+// drawn out of order would show.
+MeshModel CrossingTriangles() {
+  constexpr int kTriangles = 120000;
+  std::mt19937 random(2026);
+  std::uniform_real_distribution<double> place(-1.0, 1.0);
+  std::uniform_real_distribution<double> corner(-0.06, 0.06);
+  MeshModel model;
+  AllocateMesh(model, 3 * kTriangles, kTriangles);
+  for (int t = 0; t < kTriangles; ++t) {
+    const double x = place(random), y = place(random), z = place(random);
+    for (int c = 0; c < 3; ++c) {
+      model.nodes[3 * t + c] = {x + corner(random), y + corner(random), z + corner(random)};
+      model.elements[t].indices[c] = 3 * t + c;
+    }
+    model.elements[t].cornerCount = 3;
+  }
+  model.nodeCount = 3 * kTriangles;
+  model.elementCount = kTriangles;
+  return model;
+}
+
+// Draws as the command line does, in a context without a display.
+QImage DrawHeadless(int mode, int width, int height) {
+  CKetmoView view;
+  view.m_displayMode = mode;
+  MeshModel mesh = CrossingTriangles();
+  view.SetMesh(mesh);
+  view.BuildPickList();
+  view.InitRenderState();
+  view.SetViewport(width, height);
+  view.BuildViewLists();
+  view.DrawScene();
+  glFinish();
+  QImage image(width, height, QImage::Format_RGBA8888);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+  return image;
+}
+
+class DrawingInPiecesTest : public ViewTest {
+ protected:
+  void TearDown() override { ketmo::SetDrawInPiecesForTesting(true); }
+};
+
+TEST_F(DrawingInPiecesTest, TheViewAndItsCopyShowWhatOneDrawShowsInEveryMode) {
+  auto view = NewView(400, 300);
+  MeshModel mesh = CrossingTriangles();
+  view->SetMesh(mesh);
+  for (int mode = 0; mode <= 4; ++mode) {
+    view->SetDisplayModeCommand(mode);
+    ketmo::SetDrawInPiecesForTesting(true);
+    const QImage pieces = Frame(*view);
+    const QImage copyInPieces = view->RenderToBitmap(400, 300).convertToFormat(QImage::Format_RGB32);
+    ketmo::SetDrawInPiecesForTesting(false);
+    const QImage whole = Frame(*view);
+    const QImage copyWhole = view->RenderToBitmap(400, 300).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(pieces.isNull());
+    ASSERT_FALSE(copyInPieces.isNull());
+    EXPECT_EQ(pieces, whole) << "mode " << mode;
+    EXPECT_EQ(copyInPieces, copyWhole) << "mode " << mode;
+    EXPECT_EQ(copyInPieces, pieces) << "mode " << mode;
+  }
+}
+
+TEST_F(DrawingInPiecesTest, WithoutADisplayPiecesShowWhatOneDrawShows) {
+  ketmo::HeadlessGlContext context;
+  ASSERT_TRUE(context.Create(320, 240)) << context.Error();
+  for (int mode = 0; mode <= 4; ++mode) {
+    ketmo::SetDrawInPiecesForTesting(true);
+    const QImage pieces = DrawHeadless(mode, 320, 240);
+    ketmo::SetDrawInPiecesForTesting(false);
+    const QImage whole = DrawHeadless(mode, 320, 240);
+    EXPECT_EQ(pieces, whole) << "mode " << mode;
+  }
+}
+
+}  // namespace
