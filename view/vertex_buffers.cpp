@@ -21,12 +21,16 @@ constexpr int64_t kBatchPositions = 65536;
 
 // A software rasterizer (llvmpipe) keeps the primitives of every draw of a
 // frame in its scene until the frame is flushed: hundreds of MiB for a mesh of
-// a million large triangles. Drawn in pieces, each followed by a fence, with a
-// wait for the fence of the piece kPiecesInFlight back, the scene never holds
-// more than a few pieces. The pieces are drawn in order, into the same
-// framebuffer, with the same state: the pixels are those of one draw.
-constexpr int64_t kFacePieceVertices = 300000;
-constexpr size_t kPiecesInFlight = 4;
+// a million large triangles. Drawn in pieces (the outlines batch by batch),
+// each followed by a fence, with a wait for the fence of the piece
+// kPiecesInFlight back, the scene never holds more than a few pieces. The
+// pieces are drawn in order, into the same framebuffer, with the same state:
+// the pixels are those of one draw.
+// Tuned on llvmpipe with two cores: smaller pieces or one in flight cost
+// time, larger ones or more in flight memory (bench/first-frame).
+constexpr int64_t kFacePieceVertices = 150000;
+constexpr size_t kBatchesPerPiece = 1;
+constexpr size_t kPiecesInFlight = 2;
 // The fence wait gives up after this long: the drawing goes on regardless.
 constexpr GLuint64 kFenceWaitNs = 2000000000;
 
@@ -269,15 +273,13 @@ void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBa
   glBindBuffer(GL_ARRAY_BUFFER, names.positions);
   glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines);
-  if (!g_drawInPieces) {
-    glMultiDrawElementsBaseVertex(GL_LINES, counts.data(), GL_UNSIGNED_SHORT, offsets.data(),
-                                  GLsizei(batches.size()), bases.data());
-  } else {
-    PieceQueue queue;
-    for (size_t b = 0; b < batches.size(); ++b) {
-      glDrawElementsBaseVertex(GL_LINES, counts[b], GL_UNSIGNED_SHORT, offsets[b], bases[b]);
-      queue.PieceDrawn();
-    }
+  const size_t perPiece = g_drawInPieces ? kBatchesPerPiece : batches.size();
+  PieceQueue queue;
+  for (size_t first = 0; first < batches.size(); first += perPiece) {
+    const size_t count = std::min(perPiece, batches.size() - first);
+    glMultiDrawElementsBaseVertex(GL_LINES, counts.data() + first, GL_UNSIGNED_SHORT, offsets.data() + first,
+                                  GLsizei(count), bases.data() + first);
+    if (g_drawInPieces) queue.PieceDrawn();
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -13,8 +13,8 @@
 namespace {
 
 // 120,000 small triangles at random through one box, facing either way: the
-// faces take two pieces and the outlines six batches (more than the driver is
-// given at a time), and each pixel is covered by several triangles, so a piece
+// faces take three pieces and the outlines six batches (more than the driver
+// is given at a time), and each pixel is covered by several triangles, so a piece
 // drawn out of order would show.
 MeshModel CrossingTriangles() {
   constexpr int kTriangles = 120000;
