@@ -21,16 +21,20 @@ constexpr int64_t kBatchPositions = 65536;
 
 // A software rasterizer (llvmpipe) keeps the primitives of every draw of a
 // frame in its scene until the frame is flushed: hundreds of MiB for a mesh of
-// a million large triangles. Drawn in pieces (the outlines batch by batch),
-// each followed by a fence, with a wait for the fence of the piece
+// a million large triangles. Drawn in pieces (the outlines a few batches at a
+// time), each followed by a fence, with a wait for the fence of the piece
 // kPiecesInFlight back, the scene never holds more than a few pieces. The
 // pieces are drawn in order, into the same framebuffer, with the same state:
 // the pixels are those of one draw.
-// Tuned on llvmpipe with two cores: smaller pieces or one in flight cost
-// time, larger ones or more in flight memory (bench/first-frame).
+// Tuned on llvmpipe with two cores (bench/first-frame, ketmo_reload_bench):
+// each wait renders the scene so far, and every such pass costs time. These
+// sizes cost about a tenth more time a frame of a 1M-facet mesh than one draw
+// and halve the scene of a million large triangles; outlines batch by batch
+// with two in flight took the least memory and 30% more time, larger pieces
+// took more memory for no less time.
 constexpr int64_t kFacePieceVertices = 150000;
-constexpr size_t kBatchesPerPiece = 1;
-constexpr size_t kPiecesInFlight = 2;
+constexpr size_t kBatchesPerPiece = 4;
+constexpr size_t kPiecesInFlight = 3;
 // The fence wait gives up after this long: the drawing goes on regardless.
 constexpr GLuint64 kFenceWaitNs = 2000000000;
 

@@ -12,15 +12,15 @@
 
 namespace {
 
-// 120,000 small triangles at random through one box, facing either way: the
-// faces take three pieces and the outlines six batches (more than the driver
-// is given at a time), and each pixel is covered by several triangles, so a piece
-// drawn out of order would show.
+// 300,000 small triangles at random through one box, facing either way: the
+// faces take six pieces and the outlines fourteen batches, more than the
+// driver is given at a time, and each pixel is covered by several triangles,
+// so a piece drawn out of order would show.
 MeshModel CrossingTriangles() {
-  constexpr int kTriangles = 120000;
+  constexpr int kTriangles = 300000;
   std::mt19937 random(2026);
   std::uniform_real_distribution<double> place(-1.0, 1.0);
-  std::uniform_real_distribution<double> corner(-0.06, 0.06);
+  std::uniform_real_distribution<double> corner(-0.04, 0.04);
   MeshModel model;
   AllocateMesh(model, 3 * kTriangles, kTriangles);
   for (int t = 0; t < kTriangles; ++t) {
