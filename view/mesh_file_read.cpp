@@ -1,6 +1,5 @@
 #include "view/mesh_file_read.h"
 
-#include <new>
 #include <utility>
 
 #include "mesh/mesh_formats.h"
@@ -17,11 +16,7 @@ MeshFileRead::MeshFileRead(std::string path, std::optional<BufferWish> arrays)
 int MeshFileRead::PrepareArrays(int readResult) {
   if (readResult != 0 || !m_wish || m_mesh.nodeCount <= 0) return readResult;
   ComputeBounds(m_mesh);
-  try {
-    m_arrays = PreparedMeshArrays::Prepare(m_mesh, *m_wish);
-  } catch (const std::bad_alloc&) {
-    // The view fills its buffers itself, as it would without the arrays.
-  }
+  m_arrays = PreparedMeshArrays::Prepare(m_mesh, *m_wish);
   return readResult;
 }
 

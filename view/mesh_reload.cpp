@@ -52,11 +52,7 @@ void MeshReload::Run() {
       ComputeBounds(m_mesh);
       m_keepsPlace = m_request.hasShown && KeepsPlace(m_request.shown, MeshBox::Of(m_mesh));
       m_place = m_keepsPlace ? m_request.shownPlace : NormalizationOf(m_mesh);
-      try {
-        m_arrays = PreparedMeshArrays::Prepare(m_mesh, m_request.wish, m_place);
-      } catch (const std::bad_alloc&) {
-        // The view fills its buffers itself, as it would without the arrays.
-      }
+      m_arrays = PreparedMeshArrays::Prepare(m_mesh, m_request.wish, m_place);
     }
   } catch (const std::bad_alloc&) {
     FreeMesh(m_mesh);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace ketmo {
 namespace {
@@ -61,6 +62,15 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel&
 
 std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Prepare(const MeshModel& model, BufferWish wish,
                                                                 const Normalization& place) {
+  try {
+    return Build(model, wish, place);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // the view fills its buffers itself, as it would without the arrays
+  }
+}
+
+std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Build(const MeshModel& model, BufferWish wish,
+                                                              const Normalization& place) {
   if (model.elementCount <= 0) return nullptr;
   std::unique_ptr<PreparedMeshArrays> arrays(new PreparedMeshArrays);
   arrays->m_normalization = place;

@@ -55,6 +55,8 @@ class PreparedMeshArrays {
 
  private:
   PreparedMeshArrays() = default;
+  // Prepare, with running out of memory thrown.
+  static std::unique_ptr<PreparedMeshArrays> Build(const MeshModel& model, BufferWish wish, const Normalization& place);
 
   Normalization m_normalization;
   BufferWish m_wish;

@@ -246,14 +246,11 @@ void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices) {
   glBindBuffer(GL_ARRAY_BUFFER, names.normals);
   glNormalPointer(GL_FLOAT, 4, nullptr);
   glShadeModel(GL_FLAT);
-  if (!g_drawInPieces) {
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices));
-  } else {
-    PieceQueue queue;
-    for (int64_t first = 0; first < vertices; first += kFacePieceVertices) {
-      glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(std::min(kFacePieceVertices, vertices - first)));
-      queue.PieceDrawn();
-    }
+  const int64_t perPiece = g_drawInPieces ? kFacePieceVertices : vertices;
+  PieceQueue queue;
+  for (int64_t first = 0; first < vertices; first += perPiece) {
+    glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(std::min(perPiece, vertices - first)));
+    if (g_drawInPieces) queue.PieceDrawn();
   }
   glShadeModel(GL_SMOOTH);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
