@@ -87,7 +87,7 @@ bool CKetmoApp::InitInstance(const std::vector<std::string>& files) {
   // context are made; what the read ends in shows once the window is there.
   if (!files.empty()) {
     m_firstFileRead =
-        std::make_unique<ketmo::MeshFileRead>(files.front(), CKetmoView::BufferWishFor(CKetmoView::kFirstDisplayMode));
+        std::make_unique<ketmo::MeshFileRead>(files.front(), CKetmoView::BufferWishFor(CKetmoView::FirstDisplayMode()));
   }
   m_profile.Load();
 

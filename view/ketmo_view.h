@@ -113,6 +113,8 @@ class CKetmoView : public QOpenGLWidget {
   // The buffers a display mode draws from: what a read fills ahead for it.
   static ketmo::BufferWish BufferWishFor(int32_t mode);
   static constexpr int32_t kFirstDisplayMode = FacesOneSidedWire;
+  // kFirstDisplayMode, unless the start-up benchmark asks for another mode.
+  static int32_t FirstDisplayMode();
   // Whether the buffers of the widget's context draw from arrays a read filled.
   bool DrawsFromArraysFilledAhead() const { return m_pinnedArrays != nullptr; }
   void OnSaveData();
@@ -226,7 +228,7 @@ class CKetmoView : public QOpenGLWidget {
   int32_t m_backColor = 0;
   int32_t m_faceColor = 6;
   int32_t m_wireColor = 5;
-  int32_t m_displayMode = kFirstDisplayMode;
+  int32_t m_displayMode = FirstDisplayMode();
   int32_t m_dragMode = DragNone;
   int32_t m_lastX = 0;
   int32_t m_lastY = 0;
