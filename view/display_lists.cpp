@@ -20,7 +20,7 @@ void CKetmoView::BuildViewLists() {
   std::unique_ptr<ketmo::PreparedMeshArrays> prepared = ownContext ? std::move(m_preparedArrays) : nullptr;
   if (m_model.elementCount <= 0) {
     DropList(LIST_BOX);
-    m_faceVertices = 0;
+    m_faceBatches.clear();
     m_outlineBatches.clear();
     return;
   }
@@ -42,14 +42,26 @@ void CKetmoView::BuildViewLists() {
     m_pinnedArrays = std::move(prepared);
   } else {
     counts = ketmo::CountMeshBuffers(m_model);
-    ketmo::FillFaceBuffers(m_model, counts, m_scale, m_offset, names, wish.normals);
+    if (wish.normals) ketmo::FillNormalBuffer(m_model, counts, names);
     if (wish.outlines) ketmo::FillOutlineBuffer(m_model, counts, names);
   }
-  if (wish.normals) m_faceVertices = counts.faceVertices;
+  if (wish.normals) {
+    m_faceBatches = counts.outlineBatches;
+    m_faceStorage = m_model;
+  }
   if (wish.outlines) {
     m_outlineBatches = std::move(counts.outlineBatches);
+    m_outlineStorage = m_model;
     m_outlineColor = m_wireColor;
   }
+  m_drawSource.model = &m_model;
+  m_drawSource.scale = m_scale;
+  for (int i = 0; i < 3; ++i) m_drawSource.offset[i] = m_offset[i];
+}
+
+bool CKetmoView::StillHolds(const MeshModel& counted) const {
+  return m_model.nodes == counted.nodes && m_model.nodeCount == counted.nodeCount &&
+         m_model.elements == counted.elements && m_model.elementCount == counted.elementCount;
 }
 
 void CKetmoView::BuildPickList() {

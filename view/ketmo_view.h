@@ -312,8 +312,19 @@ class CKetmoView : public QOpenGLWidget {
   unsigned m_listBase = 0;
   QMetaObject::Connection m_contextGoing;
   unsigned m_buffers[3] = {0, 0, 0};
-  int64_t m_faceVertices = 0;
+  // The faces and outlines draw their positions from the mesh, put where it
+  // was put when the buffers were last built: the batches of the faces (all
+  // of them) and of the outlines, each with the mesh's storage and counts
+  // when they were counted.
+  std::vector<ketmo::OutlineBatch> m_faceBatches;
   std::vector<ketmo::OutlineBatch> m_outlineBatches;
+  MeshModel m_faceStorage;
+  MeshModel m_outlineStorage;
+  ketmo::PositionSource m_drawSource;
+  // Whether the mesh still has the storage and counts that batches were
+  // counted for (every change of the mesh builds them anew before the next
+  // frame; this keeps a frame from reading elements that are gone).
+  bool StillHolds(const MeshModel& counted) const;
   int32_t m_outlineColor = 5;
   // Arrays the read filled for this mesh, waiting for the first build in the
   // widget's context; and the arrays that context's buffers draw from, kept

@@ -77,20 +77,18 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Build(const MeshModel& m
   arrays->m_wish = wish;
   arrays->m_counts = CountMeshBuffers(model);
   // Each array starts on a page of its own.
-  const size_t coordinates = WholePages(size_t(arrays->m_counts.faceVertices) * 3 * sizeof(float));
   const size_t normals = wish.normals ? WholePages(size_t(NormalArrayBytes(arrays->m_counts))) : 0;
   const size_t indices = wish.outlines ? WholePages(size_t(arrays->m_counts.outlineIndices) * sizeof(uint16_t)) : 0;
-  arrays->m_bytes = coordinates + normals + indices;
+  arrays->m_bytes = normals + indices;
+  if (arrays->m_bytes == 0) return nullptr;
   void* memory = mmap(nullptr, arrays->m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
   madvise(memory, arrays->m_bytes, MADV_HUGEPAGE);
   arrays->m_memory = memory;
   auto* bytes = static_cast<char*>(memory);
-  arrays->m_positions = reinterpret_cast<float*>(bytes);
-  if (wish.normals) arrays->m_normals = reinterpret_cast<float*>(bytes + coordinates);
-  if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint16_t*>(bytes + coordinates + normals);
-  const Normalization& n = arrays->m_normalization;
-  FillFaceArrays(model, arrays->m_counts, n.scale, n.offset, arrays->m_positions, arrays->m_normals);
+  if (wish.normals) arrays->m_normals = reinterpret_cast<float*>(bytes);
+  if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint16_t*>(bytes + normals);
+  if (wish.normals) FillNormalArray(model, arrays->m_counts, arrays->m_normals);
   if (wish.outlines) FillOutlineArray(model, arrays->m_counts, arrays->m_outlines);
   return arrays;
 }
@@ -108,11 +106,9 @@ bool PreparedMeshArrays::Fits(const Normalization& normalization, BufferWish wis
 
 bool PreparedMeshArrays::HandTo(const MeshBufferNames& names) const {
   if (!HasPinnedMemory()) return false;
-  const size_t coordinates = size_t(m_counts.faceVertices) * 3 * sizeof(float);
   const size_t indices = size_t(m_counts.outlineIndices) * sizeof(uint16_t);
   if (m_normals && !Pin(names.normals, m_normals, size_t(NormalArrayBytes(m_counts)))) return false;
-  if (m_outlines && !Pin(names.outlines, m_outlines, indices)) return false;
-  return Pin(names.positions, m_positions, coordinates);
+  return !m_outlines || Pin(names.outlines, m_outlines, indices);
 }
 
 void PreparedMeshArrays::TakeBack(const MeshBufferNames& names, BufferWish refilled) const {

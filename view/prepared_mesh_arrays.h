@@ -19,8 +19,9 @@ struct Normalization {
 // is not scaled.
 Normalization NormalizationOf(const MeshModel& model);
 
-// Which buffers a display mode draws from: the positions always, their normals
-// for the faces, the outline indices for the outlines.
+// Which buffers a display mode draws from besides the positions (computed as
+// the pieces are drawn): the normals for the faces, the outline indices for
+// the outlines.
 struct BufferWish {
   bool normals = false;
   bool outlines = false;
@@ -63,7 +64,6 @@ class PreparedMeshArrays {
   MeshBufferCounts m_counts;
   void* m_memory = nullptr;
   size_t m_bytes = 0;
-  float* m_positions = nullptr;
   float* m_normals = nullptr;
   uint16_t* m_outlines = nullptr;
 };

@@ -95,14 +95,14 @@ void CKetmoView::EmitWireStyle() {
 void CKetmoView::DrawFaces() {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.0f, 1.0f);
-  ketmo::DrawFaceBuffers(BufferNames(), m_faceVertices);
+  if (StillHolds(m_faceStorage)) ketmo::DrawFaceBuffers(BufferNames(), m_drawSource, m_faceBatches);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void CKetmoView::DrawOutlines() {
   Color(m_outlineColor);
   glLineWidth(1.0f);
-  ketmo::DrawOutlineBuffer(BufferNames(), m_outlineBatches);
+  if (StillHolds(m_outlineStorage)) ketmo::DrawOutlineBuffer(BufferNames(), m_drawSource, m_outlineBatches);
 }
 
 void CKetmoView::EmitHighlight(int32_t element) {

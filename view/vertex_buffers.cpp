@@ -107,12 +107,103 @@ void WritePattern(int corners, int64_t length, uint16_t* index) {
   for (int64_t i = 0; i < length; ++i) index[i] = uint16_t(pairs[i % perElement] + positions * (i / perElement));
 }
 
+// Calls `triangle` with the corners of each triangle drawn for elements
+// [from, to), in the order of their positions: a quadrilateral is split along c0-c2.
+template <typename Triangle>
+void ForEachTriangle(const MeshModel& model, int32_t from, int32_t to, Triangle&& triangle) {
+  const MeshNode* nodes = model.nodes;
+  for (int32_t e = from; e < to; ++e) {
+    const MeshElement& element = model.elements[e];
+    triangle(nodes[element.indices[0]], nodes[element.indices[1]], nodes[element.indices[2]]);
+    if (Corners(element) == 4) triangle(nodes[element.indices[0]], nodes[element.indices[2]], nodes[element.indices[3]]);
+  }
+}
+
+// The positions of elements [from, to) at their normalised places: computed
+// in double precision, stored in single precision; no more than `count`.
+void WritePositions(const PositionSource& source, int32_t from, int32_t to, float* position, int64_t count) {
+  const double scale = source.scale;
+  const double* offset = source.offset;
+  const float* end = position + 3 * count;
+  auto put = [&](const MeshNode& node) {
+    *position++ = float(scale * node.x + offset[0]);
+    *position++ = float(scale * node.y + offset[1]);
+    *position++ = float(scale * node.z + offset[2]);
+  };
+  ForEachTriangle(*source.model, from, to, [&](const MeshNode& p0, const MeshNode& p1, const MeshNode& p2) {
+    if (end - position < 9) return;  // a mesh changed since its batches were counted
+    put(p0);
+    put(p1);
+    put(p2);
+  });
+}
+
+// Consecutive batches drawn together, [from, to), and the positions they hold.
+struct Piece {
+  size_t from, to;
+  int64_t vertices;
+};
+
+// The batches in pieces of at most `maxVertices` positions (a batch alone may
+// hold more) and at most `maxBatches` batches; one piece when not drawing in pieces.
+std::vector<Piece> PiecesOf(const std::vector<OutlineBatch>& batches, int64_t maxVertices, size_t maxBatches) {
+  std::vector<Piece> pieces;
+  for (size_t b = 0; b < batches.size(); ++b) {
+    const int64_t vertices = batches[b].vertexCount;
+    const bool full = !pieces.empty() && g_drawInPieces &&
+                      (pieces.back().vertices + vertices > maxVertices || pieces.back().to - pieces.back().from >= maxBatches);
+    if (pieces.empty() || full) pieces.push_back({b, b, 0});
+    pieces.back().to = b + 1;
+    pieces.back().vertices += vertices;
+  }
+  return pieces;
+}
+
+// The positions buffer as a ring of slots, each as large as the largest
+// piece, one more than the pieces in flight: a piece's slot is written only
+// once the piece that wrote it before has been drawn (PieceQueue waited for
+// it). The buffer gets fresh storage for every draw, so that no slot is still
+// read by a draw of the frame before.
+class PositionRing {
+ public:
+  PositionRing(unsigned name, const std::vector<Piece>& pieces) : m_name(name) {
+    for (const Piece& piece : pieces) m_slotBytes = std::max(m_slotBytes, 12 * piece.vertices);
+    m_slots = std::min<int64_t>(int64_t(pieces.size()), int64_t(kPiecesInFlight) + 1);
+    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_slots * m_slotBytes), nullptr, GL_STREAM_DRAW);
+  }
+  ~PositionRing() { glBindBuffer(GL_ARRAY_BUFFER, 0); }
+  PositionRing(const PositionRing&) = delete;
+  PositionRing& operator=(const PositionRing&) = delete;
+
+  // Writes the positions of the piece's elements into the next slot and points
+  // the vertex array at them; false when the slot cannot be mapped.
+  bool Load(const PositionSource& source, const std::vector<OutlineBatch>& batches, const Piece& piece) {
+    const int64_t at = (m_next++ % m_slots) * m_slotBytes;
+    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    void* slot = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(12 * piece.vertices),
+                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (!slot) return false;
+    WritePositions(source, batches[piece.from].fromElement, batches[piece.to - 1].toElement, static_cast<float*>(slot),
+                   piece.vertices);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    glVertexPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(uintptr_t(at)));
+    return true;
+  }
+
+ private:
+  unsigned m_name;
+  int64_t m_slotBytes = 0;
+  int64_t m_slots = 1;
+  int64_t m_next = 0;
+};
+
 }  // namespace
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   MeshBufferCounts counts;
   std::vector<int> cornerKinds;  // per batch: 3 or 4 when all its elements have that many corners, else 0
-  OutlineBatch batch{0, 0, 0, 0, 0, false};
+  OutlineBatch batch{0, 0, 0, 0, 0, false, 0};
   int kind = 0;
   for (int32_t e = 0; e < model.elementCount; ++e) {
     const int corners = Corners(model.elements[e]);
@@ -120,9 +211,10 @@ MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
     // Every position of a batch is within reach of a 16-bit index.
     if (counts.faceVertices + vertices - batch.baseVertex > kBatchPositions) {
       batch.toElement = e;
+      batch.vertexCount = counts.faceVertices - batch.baseVertex;
       counts.outlineBatches.push_back(batch);
       cornerKinds.push_back(kind);
-      batch = {e, e, 0, 0, counts.faceVertices, false};
+      batch = {e, e, 0, 0, counts.faceVertices, false, 0};
     }
     kind = batch.indexCount == 0 ? corners : (kind == corners ? kind : 0);
     counts.faceVertices += vertices;
@@ -130,6 +222,7 @@ MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   }
   if (model.elementCount > 0) {
     batch.toElement = model.elementCount;
+    batch.vertexCount = counts.faceVertices - batch.baseVertex;
     counts.outlineBatches.push_back(batch);
     cornerKinds.push_back(kind);
   }
@@ -159,38 +252,19 @@ int64_t NormalArrayBytes(const MeshBufferCounts& counts) {
   return kNormalLead + 4 * counts.faceVertices;
 }
 
-void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
-                    float* positions, float* normals) {
-  const MeshNode* nodes = model.nodes;
+void FillNormalArray(const MeshModel& model, const MeshBufferCounts& counts, float* normals) {
   // Read only as part of the first vertex's unused normal; zero, not whatever the storage held.
-  if (normals) normals[0] = normals[1] = 0.0f;
+  normals[0] = normals[1] = 0.0f;
   RunParallel(counts.outlineBatches.size(), [&](size_t b) {
     const OutlineBatch& batch = counts.outlineBatches[b];
-    float* position = positions + 3 * batch.baseVertex;
-    float* normal = normals ? normals + kNormalLead / 4 + batch.baseVertex : nullptr;
-    auto put = [&](const MeshNode& node) {
-      *position++ = float(scale * node.x + offset[0]);
-      *position++ = float(scale * node.y + offset[1]);
-      *position++ = float(scale * node.z + offset[2]);
-    };
-    auto triangle = [&](const MeshElement& element, int a, int b, int c) {
-      const MeshNode& p0 = nodes[element.indices[a]];
-      const MeshNode& p1 = nodes[element.indices[b]];
-      const MeshNode& p2 = nodes[element.indices[c]];
-      put(p0);
-      put(p1);
-      put(p2);
-      if (!normal) return;
-      const Vector3 n = FacetNormal(p0, p1, p2);
-      *normal++ = float(n.x);
-      *normal++ = float(n.y);
-      *normal++ = float(n.z);
-    };
-    for (int32_t e = batch.fromElement; e < batch.toElement; ++e) {
-      const MeshElement& element = model.elements[e];
-      triangle(element, 0, 1, 2);
-      if (Corners(element) == 4) triangle(element, 0, 2, 3);
-    }
+    float* normal = normals + kNormalLead / 4 + batch.baseVertex;
+    ForEachTriangle(model, batch.fromElement, batch.toElement,
+                    [&](const MeshNode& p0, const MeshNode& p1, const MeshNode& p2) {
+                      const Vector3 n = FacetNormal(p0, p1, p2);
+                      *normal++ = float(n.x);
+                      *normal++ = float(n.y);
+                      *normal++ = float(n.z);
+                    });
   });
 }
 
@@ -203,18 +277,10 @@ void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, ui
   });
 }
 
-void FillFaceBuffers(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
-                     const MeshBufferNames& names, bool normals) {
-  const int64_t vertices = counts.faceVertices;
-  auto* positions = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.positions, 12 * vertices));
-  auto* normalData = normals ? static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, NormalArrayBytes(counts))) : nullptr;
-  if (positions && (!normals || normalData)) FillFaceArrays(model, counts, scale, offset, positions, normalData);
-  if (normalData) {
-    glBindBuffer(GL_ARRAY_BUFFER, names.normals);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-  }
-  if (positions) {
-    glBindBuffer(GL_ARRAY_BUFFER, names.positions);
+void FillNormalBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names) {
+  auto* normals = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, NormalArrayBytes(counts)));
+  if (normals) {
+    FillNormalArray(model, counts, normals);
     glUnmapBuffer(GL_ARRAY_BUFFER);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -237,53 +303,55 @@ void DeleteBuffers(unsigned names[3]) {
   names[0] = names[1] = names[2] = 0;
 }
 
-void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices) {
-  if (vertices <= 0) return;
+void DrawFaceBuffers(const MeshBufferNames& names, const PositionSource& source,
+                     const std::vector<OutlineBatch>& batches) {
+  const std::vector<Piece> pieces = PiecesOf(batches, kFacePieceVertices, batches.size());
+  if (pieces.empty()) return;
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, names.positions);
-  glVertexPointer(3, GL_FLOAT, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, names.normals);
-  glNormalPointer(GL_FLOAT, 4, nullptr);
   glShadeModel(GL_FLAT);
-  const int64_t perPiece = g_drawInPieces ? kFacePieceVertices : vertices;
+  PositionRing ring(names.positions, pieces);
   PieceQueue queue;
-  for (int64_t first = 0; first < vertices; first += perPiece) {
-    glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(std::min(perPiece, vertices - first)));
+  for (const Piece& piece : pieces) {
+    if (!ring.Load(source, batches, piece)) break;
+    // The piece's vertices count from 0: its normals from its first vertex's.
+    glBindBuffer(GL_ARRAY_BUFFER, names.normals);
+    glNormalPointer(GL_FLOAT, 4, reinterpret_cast<const void*>(uintptr_t(4 * batches[piece.from].baseVertex)));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(piece.vertices));
     if (g_drawInPieces) queue.PieceDrawn();
   }
   glShadeModel(GL_SMOOTH);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void SetDrawInPiecesForTesting(bool pieces) { g_drawInPieces = pieces; }
 
-void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBatch>& batches) {
-  if (batches.empty()) return;
+void DrawOutlineBuffer(const MeshBufferNames& names, const PositionSource& source,
+                       const std::vector<OutlineBatch>& batches) {
+  const std::vector<Piece> pieces = PiecesOf(batches, INT64_MAX, kBatchesPerPiece);
+  if (pieces.empty()) return;
   std::vector<GLsizei> counts;
   std::vector<const void*> offsets;
-  std::vector<GLint> bases;
   for (const OutlineBatch& batch : batches) {
     counts.push_back(GLsizei(batch.indexCount));
     offsets.push_back(reinterpret_cast<const void*>(uintptr_t(batch.firstIndex) * sizeof(uint16_t)));
-    bases.push_back(GLint(batch.baseVertex));
   }
   glEnableClientState(GL_VERTEX_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, names.positions);
-  glVertexPointer(3, GL_FLOAT, 0, nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines);
-  const size_t perPiece = g_drawInPieces ? kBatchesPerPiece : batches.size();
+  PositionRing ring(names.positions, pieces);
   PieceQueue queue;
-  for (size_t first = 0; first < batches.size(); first += perPiece) {
-    const size_t count = std::min(perPiece, batches.size() - first);
-    glMultiDrawElementsBaseVertex(GL_LINES, counts.data() + first, GL_UNSIGNED_SHORT, offsets.data() + first,
-                                  GLsizei(count), bases.data() + first);
+  std::vector<GLint> bases;
+  for (const Piece& piece : pieces) {
+    if (!ring.Load(source, batches, piece)) break;
+    // The piece's positions count from its first batch's first.
+    bases.clear();
+    for (size_t b = piece.from; b < piece.to; ++b) bases.push_back(GLint(batches[b].baseVertex - batches[piece.from].baseVertex));
+    glMultiDrawElementsBaseVertex(GL_LINES, counts.data() + piece.from, GL_UNSIGNED_SHORT, offsets.data() + piece.from,
+                                  GLsizei(piece.to - piece.from), bases.data());
     if (g_drawInPieces) queue.PieceDrawn();
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 

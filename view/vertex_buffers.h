@@ -7,20 +7,25 @@
 
 namespace ketmo {
 
-// The faces and outlines of a mesh as vertex arrays in buffer objects of the
-// current context. Every triangle drawn has three positions of its own (a
-// quadrilateral is two triangles, split along c0-c2); the outlines are pairs of
-// 16-bit indices into those positions, batch by batch, so that the positions
-// are held once. A triangle's normal is held once too: the faces are drawn
-// flat-shaded, so only the normal of a triangle's last vertex counts, and the
-// normal array is read with a stride of 4 bytes, which gives vertex 3t + 2 the
-// 12 bytes from 12t + 8 on: triangle t's normal. (Vertices 3t and 3t + 1 read
-// parts of their neighbours', which flat shading leaves unused.) The lighting
-// depends on the normal alone, so three corners with one normal light alike and
-// flat shading draws what smooth shading of the same normal at every corner
-// draws. The arrays hold the same values, in the same order, as separate
-// triangles and segments given one vertex at a time would, so they draw the
-// same pixels; they are filled on all cores.
+// The faces and outlines of a mesh drawn from vertex arrays in buffer objects
+// of the current context. Every triangle drawn has three positions of its own
+// (a quadrilateral is two triangles, split along c0-c2); the outlines are pairs
+// of 16-bit indices into those positions, batch by batch, so that the
+// positions serve both. The positions are not held for the whole mesh: they
+// repeat the model's coordinates, which the view holds anyway. Each piece's
+// are computed from the model when the piece is drawn (at the normalised
+// places, in double precision, stored in single precision, as a fill of the
+// whole mesh would), into a small ring in the positions buffer.
+// A triangle's normal is held once: the faces are drawn flat-shaded, so only
+// the normal of a triangle's last vertex counts, and the normal array is read
+// with a stride of 4 bytes, which gives vertex 3t + 2 the 12 bytes from 12t + 8
+// on: triangle t's normal. (Vertices 3t and 3t + 1 read parts of their
+// neighbours', which flat shading leaves unused.) The lighting depends on the
+// normal alone, so three corners with one normal light alike and flat shading
+// draws what smooth shading of the same normal at every corner draws. The
+// arrays hold the same values, in the same order, as separate triangles and
+// segments given one vertex at a time would, so they draw the same pixels; the
+// fills run on all cores.
 struct MeshBufferNames {
   unsigned positions;
   unsigned normals;
@@ -39,10 +44,11 @@ struct OutlineBatch {
   int64_t indexCount;
   int64_t baseVertex;
   bool sharesPattern;
+  int64_t vertexCount;  // its positions, from baseVertex on
 };
 
-// What the buffers hold: positions drawn as triangles, outline indices drawn
-// as lines, batch by batch. The index array starts with the pattern of the
+// What the buffers hold: faceVertices positions drawn as triangles (and their
+// normals), outline indices drawn as lines, batch by batch. The index array starts with the pattern of the
 // batches of triangles (trianglePattern indices long), then that of the
 // batches of quadrilaterals (quadPattern long), then the indices of the mixed
 // batches; outlineIndices in all.
@@ -60,31 +66,36 @@ MeshBufferCounts CountMeshBuffers(const MeshModel& model);
 // for each triangle (4 for each face vertex).
 int64_t NormalArrayBytes(const MeshBufferCounts& counts);
 
-// The same contents written into arrays of the caller's, on all cores, for
-// the model's `counts`: the positions, 3 floats for each face vertex; unless
-// `normals` is null, the normal array (NormalArrayBytes); the outline indices.
-void FillFaceArrays(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
-                    float* positions, float* normals);
+// The normal array (NormalArrayBytes) and the outline indices of the model's
+// `counts`, written into arrays of the caller's on all cores.
+void FillNormalArray(const MeshModel& model, const MeshBufferCounts& counts, float* normals);
 void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices);
 
-// Fills the positions (and, with `normals`, their normals) at the normalised
-// places given by `scale` and `offset`, computed in double precision and stored
-// in single precision (`counts` are the model's).
-void FillFaceBuffers(const MeshModel& model, const MeshBufferCounts& counts, double scale, const double offset[3],
-                     const MeshBufferNames& names, bool normals);
-// Fills the outline indices (`counts` are the model's); the positions are
-// those of FillFaceBuffers.
+// The same contents filled into the buffers of the current context.
+void FillNormalBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names);
 void FillOutlineBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names);
+
+// Where the positions of the pieces come from: the model the buffers were
+// filled for, put at its normalised place by `scale` and `offset`.
+struct PositionSource {
+  const MeshModel* model = nullptr;
+  double scale = 1.0;
+  double offset[3] = {0, 0, 0};
+};
 
 // Names for the three buffers of a view in its (shared) context, and their release.
 void GenerateBuffers(unsigned names[3]);
 void DeleteBuffers(unsigned names[3]);
 
 // The faces are drawn in pieces of a few hundred thousand vertices and the
-// outlines batch by batch, with at most a few pieces queued in the driver at a
-// time: a software rasterizer's scene memory stays small whatever the mesh.
-void DrawFaceBuffers(const MeshBufferNames& names, int64_t vertices);
-void DrawOutlineBuffer(const MeshBufferNames& names, const std::vector<OutlineBatch>& batches);
+// outlines a few batches at a time, with at most a few pieces queued in the
+// driver at a time: a software rasterizer's scene memory stays small whatever
+// the mesh. `batches` are the model's (CountMeshBuffers), all of them for the
+// faces.
+void DrawFaceBuffers(const MeshBufferNames& names, const PositionSource& source,
+                     const std::vector<OutlineBatch>& batches);
+void DrawOutlineBuffer(const MeshBufferNames& names, const PositionSource& source,
+                       const std::vector<OutlineBatch>& batches);
 // Tests: false draws the faces and the outlines in one draw each, as a
 // comparison for the pieces.
 void SetDrawInPiecesForTesting(bool pieces);

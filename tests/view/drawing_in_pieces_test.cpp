@@ -13,9 +13,10 @@
 namespace {
 
 // 300,000 small triangles at random through one box, facing either way: the
-// faces take six pieces and the outlines fourteen batches, more than the
-// driver is given at a time, and each pixel is covered by several triangles,
-// so a piece drawn out of order would show.
+// faces take seven pieces and the outlines four (of fourteen batches), more
+// than the driver is given at a time and, for the faces, more than the ring of
+// positions holds; each pixel is covered by several triangles, so a piece
+// drawn out of order, or with another piece's positions or normals, would show.
 MeshModel CrossingTriangles() {
   constexpr int kTriangles = 300000;
   std::mt19937 random(2026);
