@@ -42,7 +42,6 @@ void CKetmoView::BuildViewLists() {
     m_pinnedArrays = std::move(prepared);
   } else {
     counts = ketmo::CountMeshBuffers(m_model);
-    if (wish.normals) ketmo::FillNormalBuffer(m_model, counts, names);
     if (wish.outlines) ketmo::FillOutlineBuffer(m_model, counts, names);
   }
   if (wish.normals) {

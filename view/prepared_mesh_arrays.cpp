@@ -76,20 +76,14 @@ std::unique_ptr<PreparedMeshArrays> PreparedMeshArrays::Build(const MeshModel& m
   arrays->m_normalization = place;
   arrays->m_wish = wish;
   arrays->m_counts = CountMeshBuffers(model);
-  // Each array starts on a page of its own.
-  const size_t normals = wish.normals ? WholePages(size_t(NormalArrayBytes(arrays->m_counts))) : 0;
-  const size_t indices = wish.outlines ? WholePages(size_t(arrays->m_counts.outlineIndices) * sizeof(uint16_t)) : 0;
-  arrays->m_bytes = normals + indices;
-  if (arrays->m_bytes == 0) return nullptr;
+  if (!wish.outlines) return nullptr;  // the faces draw from the mesh itself
+  arrays->m_bytes = WholePages(size_t(arrays->m_counts.outlineIndices) * sizeof(uint16_t));
   void* memory = mmap(nullptr, arrays->m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
   madvise(memory, arrays->m_bytes, MADV_HUGEPAGE);
   arrays->m_memory = memory;
-  auto* bytes = static_cast<char*>(memory);
-  if (wish.normals) arrays->m_normals = reinterpret_cast<float*>(bytes);
-  if (wish.outlines) arrays->m_outlines = reinterpret_cast<uint16_t*>(bytes + normals);
-  if (wish.normals) FillNormalArray(model, arrays->m_counts, arrays->m_normals);
-  if (wish.outlines) FillOutlineArray(model, arrays->m_counts, arrays->m_outlines);
+  arrays->m_outlines = static_cast<uint16_t*>(memory);
+  FillOutlineArray(model, arrays->m_counts, arrays->m_outlines);
   return arrays;
 }
 
@@ -106,9 +100,7 @@ bool PreparedMeshArrays::Fits(const Normalization& normalization, BufferWish wis
 
 bool PreparedMeshArrays::HandTo(const MeshBufferNames& names) const {
   if (!HasPinnedMemory()) return false;
-  const size_t indices = size_t(m_counts.outlineIndices) * sizeof(uint16_t);
-  if (m_normals && !Pin(names.normals, m_normals, size_t(NormalArrayBytes(m_counts)))) return false;
-  return !m_outlines || Pin(names.outlines, m_outlines, indices);
+  return Pin(names.outlines, m_outlines, size_t(m_counts.outlineIndices) * sizeof(uint16_t));
 }
 
 void PreparedMeshArrays::TakeBack(const MeshBufferNames& names, BufferWish refilled) const {
@@ -117,7 +109,6 @@ void PreparedMeshArrays::TakeBack(const MeshBufferNames& names, BufferWish refil
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), memory, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   };
-  if (m_normals && !refilled.normals) copy(names.normals, m_normals, size_t(NormalArrayBytes(m_counts)));
   if (m_outlines && !refilled.outlines) copy(names.outlines, m_outlines, size_t(m_counts.outlineIndices) * sizeof(uint16_t));
   glFinish();
 }

@@ -19,9 +19,9 @@ struct Normalization {
 // is not scaled.
 Normalization NormalizationOf(const MeshModel& model);
 
-// Which buffers a display mode draws from besides the positions (computed as
-// the pieces are drawn): the normals for the faces, the outline indices for
-// the outlines.
+// What a display mode draws: the faces (from positions and normals computed
+// as the pieces are drawn) and the outlines (from the same positions and the
+// outline indices, which are filled ahead).
 struct BufferWish {
   bool normals = false;
   bool outlines = false;
@@ -33,7 +33,8 @@ struct BufferWish {
 class PreparedMeshArrays {
  public:
   // The arrays of the mesh, whose bounds are set, as the view would fill them
-  // for `wish`; null when the memory cannot be had or the mesh is empty.
+  // for `wish`; null when the memory cannot be had, the mesh is empty or
+  // `wish` has no outlines (nothing else is filled ahead).
   static std::unique_ptr<PreparedMeshArrays> Prepare(const MeshModel& model, BufferWish wish);
   // The same for a mesh the view puts at `place` rather than its own normalisation.
   static std::unique_ptr<PreparedMeshArrays> Prepare(const MeshModel& model, BufferWish wish,
@@ -64,7 +65,6 @@ class PreparedMeshArrays {
   MeshBufferCounts m_counts;
   void* m_memory = nullptr;
   size_t m_bytes = 0;
-  float* m_normals = nullptr;
   uint16_t* m_outlines = nullptr;
 };
 

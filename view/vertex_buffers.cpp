@@ -138,6 +138,22 @@ void WritePositions(const PositionSource& source, int32_t from, int32_t to, floa
   });
 }
 
+// The normal array of elements [from, to) (8 bytes, then each triangle's
+// normal), for no more than `count` positions.
+void WriteNormals(const MeshModel& model, int32_t from, int32_t to, float* normal, int64_t count) {
+  // Read only as part of the first vertex's unused normal; zero, not whatever the storage held.
+  *normal++ = 0.0f;
+  *normal++ = 0.0f;
+  const float* end = normal + count;
+  ForEachTriangle(model, from, to, [&](const MeshNode& p0, const MeshNode& p1, const MeshNode& p2) {
+    if (end - normal < 3) return;  // a mesh changed since its batches were counted
+    const Vector3 n = FacetNormal(p0, p1, p2);
+    *normal++ = float(n.x);
+    *normal++ = float(n.y);
+    *normal++ = float(n.z);
+  });
+}
+
 // Consecutive batches drawn together, [from, to), and the positions they hold.
 struct Piece {
   size_t from, to;
@@ -159,44 +175,71 @@ std::vector<Piece> PiecesOf(const std::vector<OutlineBatch>& batches, int64_t ma
   return pieces;
 }
 
-// The positions buffer as a ring of slots, each as large as the largest
-// piece, one more than the pieces in flight: a piece's slot is written only
-// once the piece that wrote it before has been drawn (PieceQueue waited for
-// it). The buffer gets fresh storage for every draw, so that no slot is still
-// read by a draw of the frame before.
-class PositionRing {
+// A buffer as a ring of slots, each as large as the largest piece needs, one
+// more than the pieces in flight: a piece's slot is written only once the
+// piece that wrote it before has been drawn (PieceQueue waited for it). The
+// buffer gets fresh storage for every draw, so that no slot is still read by a
+// draw of the frame before.
+class PieceRing {
  public:
-  PositionRing(unsigned name, const std::vector<Piece>& pieces) : m_name(name) {
-    for (const Piece& piece : pieces) m_slotBytes = std::max(m_slotBytes, 12 * piece.vertices);
+  // `bytesPerVertex` for each position of a piece, after `leadBytes`.
+  PieceRing(unsigned name, const std::vector<Piece>& pieces, int64_t bytesPerVertex, int64_t leadBytes)
+      : m_name(name), m_bytesPerVertex(bytesPerVertex), m_leadBytes(leadBytes) {
+    for (const Piece& piece : pieces) m_slotBytes = std::max(m_slotBytes, SlotBytes(piece));
     m_slots = std::min<int64_t>(int64_t(pieces.size()), int64_t(kPiecesInFlight) + 1);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_slots * m_slotBytes), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
-  ~PositionRing() { glBindBuffer(GL_ARRAY_BUFFER, 0); }
-  PositionRing(const PositionRing&) = delete;
-  PositionRing& operator=(const PositionRing&) = delete;
+  PieceRing(const PieceRing&) = delete;
+  PieceRing& operator=(const PieceRing&) = delete;
 
-  // Writes the positions of the piece's elements into the next slot and points
-  // the vertex array at them; false when the slot cannot be mapped.
-  bool Load(const PositionSource& source, const std::vector<OutlineBatch>& batches, const Piece& piece) {
+  // Writes the piece's data with `write` (given the slot's memory) into the
+  // next slot and leaves the buffer bound; the slot's offset in the buffer, or
+  // -1 when the slot cannot be mapped.
+  template <typename Write>
+  int64_t Load(const Piece& piece, Write&& write) {
     const int64_t at = (m_next++ % m_slots) * m_slotBytes;
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    void* slot = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(12 * piece.vertices),
+    void* slot = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(SlotBytes(piece)),
                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (!slot) return false;
-    WritePositions(source, batches[piece.from].fromElement, batches[piece.to - 1].toElement, static_cast<float*>(slot),
-                   piece.vertices);
+    if (!slot) return -1;
+    write(static_cast<float*>(slot));
     glUnmapBuffer(GL_ARRAY_BUFFER);
-    glVertexPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(uintptr_t(at)));
-    return true;
+    return at;
   }
 
  private:
+  int64_t SlotBytes(const Piece& piece) const { return m_leadBytes + m_bytesPerVertex * piece.vertices; }
+
   unsigned m_name;
+  int64_t m_bytesPerVertex, m_leadBytes;
   int64_t m_slotBytes = 0;
   int64_t m_slots = 1;
   int64_t m_next = 0;
 };
+
+// Loads the positions of a piece into `ring` and points the vertex array at them.
+bool LoadPositions(PieceRing& ring, const PositionSource& source, const std::vector<OutlineBatch>& batches,
+                   const Piece& piece) {
+  const int64_t at = ring.Load(piece, [&](float* slot) {
+    WritePositions(source, batches[piece.from].fromElement, batches[piece.to - 1].toElement, slot, piece.vertices);
+  });
+  if (at < 0) return false;
+  glVertexPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(uintptr_t(at)));
+  return true;
+}
+
+// Loads the normals of a piece into `ring` and points the normal array at them.
+bool LoadNormals(PieceRing& ring, const PositionSource& source, const std::vector<OutlineBatch>& batches,
+                 const Piece& piece) {
+  const int64_t at = ring.Load(piece, [&](float* slot) {
+    WriteNormals(*source.model, batches[piece.from].fromElement, batches[piece.to - 1].toElement, slot, piece.vertices);
+  });
+  if (at < 0) return false;
+  glNormalPointer(GL_FLOAT, 4, reinterpret_cast<const void*>(uintptr_t(at)));
+  return true;
+}
 
 }  // namespace
 
@@ -248,26 +291,6 @@ MeshBufferCounts CountMeshBuffers(const MeshModel& model) {
   return counts;
 }
 
-int64_t NormalArrayBytes(const MeshBufferCounts& counts) {
-  return kNormalLead + 4 * counts.faceVertices;
-}
-
-void FillNormalArray(const MeshModel& model, const MeshBufferCounts& counts, float* normals) {
-  // Read only as part of the first vertex's unused normal; zero, not whatever the storage held.
-  normals[0] = normals[1] = 0.0f;
-  RunParallel(counts.outlineBatches.size(), [&](size_t b) {
-    const OutlineBatch& batch = counts.outlineBatches[b];
-    float* normal = normals + kNormalLead / 4 + batch.baseVertex;
-    ForEachTriangle(model, batch.fromElement, batch.toElement,
-                    [&](const MeshNode& p0, const MeshNode& p1, const MeshNode& p2) {
-                      const Vector3 n = FacetNormal(p0, p1, p2);
-                      *normal++ = float(n.x);
-                      *normal++ = float(n.y);
-                      *normal++ = float(n.z);
-                    });
-  });
-}
-
 void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices) {
   WritePattern(3, counts.trianglePattern, indices);
   WritePattern(4, counts.quadPattern, indices + counts.trianglePattern);
@@ -275,15 +298,6 @@ void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, ui
     const OutlineBatch& batch = counts.outlineBatches[b];
     if (!batch.sharesPattern) WriteOutlineIndices(model, batch.fromElement, batch.toElement, indices + batch.firstIndex);
   });
-}
-
-void FillNormalBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names) {
-  auto* normals = static_cast<float*>(MapNewBuffer(GL_ARRAY_BUFFER, names.normals, NormalArrayBytes(counts)));
-  if (normals) {
-    FillNormalArray(model, counts, normals);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void FillOutlineBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names) {
@@ -310,16 +324,15 @@ void DrawFaceBuffers(const MeshBufferNames& names, const PositionSource& source,
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glShadeModel(GL_FLAT);
-  PositionRing ring(names.positions, pieces);
+  PieceRing positions(names.positions, pieces, 12, 0);
+  PieceRing normals(names.normals, pieces, 4, kNormalLead);
   PieceQueue queue;
   for (const Piece& piece : pieces) {
-    if (!ring.Load(source, batches, piece)) break;
-    // The piece's vertices count from 0: its normals from its first vertex's.
-    glBindBuffer(GL_ARRAY_BUFFER, names.normals);
-    glNormalPointer(GL_FLOAT, 4, reinterpret_cast<const void*>(uintptr_t(4 * batches[piece.from].baseVertex)));
+    if (!LoadPositions(positions, source, batches, piece) || !LoadNormals(normals, source, batches, piece)) break;
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(piece.vertices));
     if (g_drawInPieces) queue.PieceDrawn();
   }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glShadeModel(GL_SMOOTH);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -339,11 +352,11 @@ void DrawOutlineBuffer(const MeshBufferNames& names, const PositionSource& sourc
   }
   glEnableClientState(GL_VERTEX_ARRAY);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names.outlines);
-  PositionRing ring(names.positions, pieces);
+  PieceRing positions(names.positions, pieces, 12, 0);
   PieceQueue queue;
   std::vector<GLint> bases;
   for (const Piece& piece : pieces) {
-    if (!ring.Load(source, batches, piece)) break;
+    if (!LoadPositions(positions, source, batches, piece)) break;
     // The piece's positions count from its first batch's first.
     bases.clear();
     for (size_t b = piece.from; b < piece.to; ++b) bases.push_back(GLint(batches[b].baseVertex - batches[piece.from].baseVertex));
@@ -352,6 +365,7 @@ void DrawOutlineBuffer(const MeshBufferNames& names, const PositionSource& sourc
     if (g_drawInPieces) queue.PieceDrawn();
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 

@@ -11,21 +11,21 @@ namespace ketmo {
 // of the current context. Every triangle drawn has three positions of its own
 // (a quadrilateral is two triangles, split along c0-c2); the outlines are pairs
 // of 16-bit indices into those positions, batch by batch, so that the
-// positions serve both. The positions are not held for the whole mesh: they
-// repeat the model's coordinates, which the view holds anyway. Each piece's
-// are computed from the model when the piece is drawn (at the normalised
-// places, in double precision, stored in single precision, as a fill of the
-// whole mesh would), into a small ring in the positions buffer.
-// A triangle's normal is held once: the faces are drawn flat-shaded, so only
-// the normal of a triangle's last vertex counts, and the normal array is read
-// with a stride of 4 bytes, which gives vertex 3t + 2 the 12 bytes from 12t + 8
-// on: triangle t's normal. (Vertices 3t and 3t + 1 read parts of their
-// neighbours', which flat shading leaves unused.) The lighting depends on the
-// normal alone, so three corners with one normal light alike and flat shading
-// draws what smooth shading of the same normal at every corner draws. The
-// arrays hold the same values, in the same order, as separate triangles and
-// segments given one vertex at a time would, so they draw the same pixels; the
-// fills run on all cores.
+// positions serve both. The positions and normals are not held for the whole
+// mesh: they repeat what the model, which the view holds anyway, gives. Each
+// piece's are computed from the model when the piece is drawn, into a small
+// ring in their buffer: the positions at the normalised places, in double
+// precision, stored in single precision; the normals as the facet normals of
+// the triangles. A triangle's normal is written once: the faces are drawn
+// flat-shaded, so only the normal of a triangle's last vertex counts, and the
+// normal array is read with a stride of 4 bytes, which gives vertex 3t + 2 the
+// 12 bytes from 12t + 8 on: triangle t's normal. (Vertices 3t and 3t + 1 read
+// parts of their neighbours', which flat shading leaves unused.) The lighting
+// depends on the normal alone, so three corners with one normal light alike
+// and flat shading draws what smooth shading of the same normal at every
+// corner draws. The arrays hold the same values, in the same order, as
+// separate triangles and segments given one vertex at a time would, so they
+// draw the same pixels.
 struct MeshBufferNames {
   unsigned positions;
   unsigned normals;
@@ -47,8 +47,8 @@ struct OutlineBatch {
   int64_t vertexCount;  // its positions, from baseVertex on
 };
 
-// What the buffers hold: faceVertices positions drawn as triangles (and their
-// normals), outline indices drawn as lines, batch by batch. The index array starts with the pattern of the
+// What the buffers draw: faceVertices positions as triangles (with their
+// normals), outline indices as lines, batch by batch. The index array starts with the pattern of the
 // batches of triangles (trianglePattern indices long), then that of the
 // batches of quadrilaterals (quadPattern long), then the indices of the mixed
 // batches; outlineIndices in all.
@@ -62,21 +62,13 @@ struct MeshBufferCounts {
 
 MeshBufferCounts CountMeshBuffers(const MeshModel& model);
 
-// Bytes of the normal array: 8 before the first triangle's normal, then 12
-// for each triangle (4 for each face vertex).
-int64_t NormalArrayBytes(const MeshBufferCounts& counts);
-
-// The normal array (NormalArrayBytes) and the outline indices of the model's
-// `counts`, written into arrays of the caller's on all cores.
-void FillNormalArray(const MeshModel& model, const MeshBufferCounts& counts, float* normals);
+// The outline indices of the model's `counts`, written into an array of the
+// caller's on all cores, or filled into the outline buffer of the current context.
 void FillOutlineArray(const MeshModel& model, const MeshBufferCounts& counts, uint16_t* indices);
-
-// The same contents filled into the buffers of the current context.
-void FillNormalBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names);
 void FillOutlineBuffer(const MeshModel& model, const MeshBufferCounts& counts, const MeshBufferNames& names);
 
-// Where the positions of the pieces come from: the model the buffers were
-// filled for, put at its normalised place by `scale` and `offset`.
+// Where the positions and normals of the pieces come from: the model the
+// buffers were filled for, put at its normalised place by `scale` and `offset`.
 struct PositionSource {
   const MeshModel* model = nullptr;
   double scale = 1.0;
