@@ -21,11 +21,12 @@ constexpr int64_t kBatchPositions = 65536;
 
 // A software rasterizer (llvmpipe) keeps the primitives of every draw of a
 // frame in its scene until the frame is flushed: hundreds of MiB for a mesh of
-// a million large triangles. Drawn in pieces (the outlines a few batches at a
-// time), each followed by a fence, with a wait for the fence of the piece
-// kPiecesInFlight back, the scene never holds more than a few pieces. The
-// pieces are drawn in order, into the same framebuffer, with the same state:
-// the pixels are those of one draw.
+// a million large triangles. Drawn in pieces of whole batches (the faces up to
+// kFacePieceVertices positions, the outlines kBatchesPerPiece batches), each
+// followed by a fence, with a wait for the fence of the piece kPiecesInFlight
+// back, the scene never holds more than a few pieces, and the positions and
+// normals need room for a few pieces only. The pieces are drawn in order, into
+// the same framebuffer, with the same state: the pixels are those of one draw.
 // Tuned on llvmpipe with two cores (bench/first-frame, ketmo_reload_bench):
 // each wait renders the scene so far, and every such pass costs time. These
 // sizes cost about a tenth more time a frame of a 1M-facet mesh than one draw
