@@ -37,9 +37,19 @@ MeshModel CrossingTriangles() {
   return model;
 }
 
-// Draws as the command line does, in a context without a display.
-QImage DrawHeadless(int mode, int width, int height) {
-  CKetmoView view;
+// The view's scene drawn into the current context's framebuffer.
+QImage DrawnScene(CKetmoView& view, int width, int height) {
+  view.DrawScene();
+  glFinish();
+  QImage image(width, height, QImage::Format_RGBA8888);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+  return image;
+}
+
+// A view of the crossing triangles in `mode`, built as the command line builds
+// it, in a context without a display.
+void ShowCrossingTriangles(CKetmoView& view, int mode, int width, int height) {
   view.m_displayMode = mode;
   MeshModel mesh = CrossingTriangles();
   view.SetMesh(mesh);
@@ -47,12 +57,13 @@ QImage DrawHeadless(int mode, int width, int height) {
   view.InitRenderState();
   view.SetViewport(width, height);
   view.BuildViewLists();
-  view.DrawScene();
-  glFinish();
-  QImage image(width, height, QImage::Format_RGBA8888);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-  return image;
+}
+
+// Draws as the command line does, in a context without a display.
+QImage DrawHeadless(int mode, int width, int height) {
+  CKetmoView view;
+  ShowCrossingTriangles(view, mode, width, height);
+  return DrawnScene(view, width, height);
 }
 
 class DrawingInPiecesTest : public ViewTest {
@@ -90,6 +101,41 @@ TEST_F(DrawingInPiecesTest, WithoutADisplayPiecesShowWhatOneDrawShows) {
     const QImage whole = DrawHeadless(mode, 320, 240);
     EXPECT_EQ(pieces, whole) << "mode " << mode;
   }
+}
+
+// Frames compute the positions and normals from the mesh itself. A mesh whose
+// elements moved or went since its buffers were built (every change builds
+// them anew before the next frame) is not read: the frame shows no faces or
+// outlines of it, where reading it would show stale elements or read freed ones.
+TEST_F(DrawingInPiecesTest, AFrameReadsNothingOfAMeshChangedSinceItsBuffersWereBuilt) {
+  ketmo::HeadlessGlContext context;
+  ASSERT_TRUE(context.Create(320, 240)) << context.Error();
+  CKetmoView view;
+  ShowCrossingTriangles(view, FacesOneSidedWire, 320, 240);
+  const QImage built = DrawnScene(view, 320, 240);
+  MeshModel& mesh = view.m_model;
+  const int32_t elements = mesh.elementCount;
+  ASSERT_EQ(ReserveElements(mesh, 2 * mesh.elementCapacity), 0);  // new storage; the old is released
+  const QImage moved = DrawnScene(view, 320, 240);
+  mesh.elementCount = elements / 2;
+  const QImage fewer = DrawnScene(view, 320, 240);
+  view.BuildViewLists();
+  const QImage rebuilt = DrawnScene(view, 320, 240);
+
+  // Nothing but the background: one colour.
+  const QRgb background = moved.pixel(0, 0);
+  auto shown = [&](const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != background;
+    }
+    return count;
+  };
+  EXPECT_GT(shown(built), 20000);
+  EXPECT_EQ(shown(moved), 0);
+  EXPECT_EQ(fewer, moved);
+  EXPECT_GT(shown(rebuilt), 20000);
+  EXPECT_NE(rebuilt, built);
 }
 
 }  // namespace
