@@ -204,7 +204,14 @@ TEST_F(WaylandSessionTest, AToolbarModeChangeRedrawsTheView) {
   EXPECT_TRUE(Checked(ID_MODE_WIREFRAME));
   // Lines only: almost nothing of the filled faces is left.
   QTRY_VERIFY(FacePixels(Rgb(view->grabFramebuffer())) < before / 10);
-  const QImage screen = CompositorScreenshot(folder, "wireframe.png");
+  // The compositor shows the new frame once the window has presented it, which
+  // can be a moment after the view drew it: look again until then.
+  QImage screen;
+  for (int look = 0; look < 20; ++look) {
+    screen = CompositorScreenshot(folder, "wireframe.png");
+    if (screen.isNull() || FacePixels(screen) < before / 10) break;
+    QTest::qWait(100);
+  }
   ASSERT_FALSE(screen.isNull());
   EXPECT_LT(FacePixels(screen), before / 10);
 }
