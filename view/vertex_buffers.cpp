@@ -36,34 +36,64 @@ constexpr int64_t kBatchPositions = 65536;
 constexpr int64_t kFacePieceVertices = 150000;
 constexpr size_t kBatchesPerPiece = 4;
 constexpr size_t kPiecesInFlight = 3;
-// The fence wait gives up after this long: the drawing goes on regardless.
+// A fence wait returns after this long to be asked again: a piece's slots are
+// written again only once its fence has signalled, however long that takes.
 constexpr GLuint64 kFenceWaitNs = 2000000000;
 
 bool g_drawInPieces = true;
+std::vector<PieceEvent>* g_pieceTrace = nullptr;
+unsigned DriverFenceWait(void* fence, unsigned flags, uint64_t timeout) {
+  return glClientWaitSync(static_cast<GLsync>(fence), flags, timeout);
+}
+FenceWaitFunction g_fenceWait = DriverFenceWait;
 
-// The fences of the pieces drawn and not yet waited for. A context without
-// fences (none is made) draws without waiting.
+void Trace(PieceEvent::Kind kind, int64_t piece, int64_t slot = -1) {
+  if (g_pieceTrace) g_pieceTrace->push_back({kind, piece, slot});
+}
+
+// Returns once everything drawn up to `fence` has been drawn. A driver may
+// read a piece's vertices after its draw call has returned, so a slot is
+// never written while its last piece may still be read; a wait that fails, or
+// a piece that got no fence, waits for the driver to finish everything.
+void WaitForPiece(int64_t piece, GLsync fence) {
+  for (GLenum result = GL_TIMEOUT_EXPIRED; fence && result == GL_TIMEOUT_EXPIRED;) {
+    result = g_fenceWait(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNs);
+    if (result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED) return Trace(PieceEvent::kDone, piece);
+  }
+  glFinish();
+  Trace(PieceEvent::kDone, piece);
+}
+
+// The fences of the pieces drawn and not yet waited for, oldest first.
 class PieceQueue {
  public:
   PieceQueue() = default;
   ~PieceQueue() {
-    // The frame's own end flushes the rest: no wait here.
-    for (GLsync fence : m_fences) glDeleteSync(fence);
+    // The frame's own end flushes the rest, and the next frame's buffers get
+    // fresh storage: no wait here.
+    for (const Fenced& each : m_fences) glDeleteSync(each.fence);
   }
   PieceQueue(const PieceQueue&) = delete;
   PieceQueue& operator=(const PieceQueue&) = delete;
 
-  void PieceDrawn() {
+  // After piece `piece`'s draw call: waits for the piece kPiecesInFlight
+  // back, whose slots the next piece may take.
+  void PieceDrawn(int64_t piece) {
+    Trace(PieceEvent::kDrawn, piece);
     if (m_fences.size() == kPiecesInFlight) {
-      glClientWaitSync(m_fences.front(), GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNs);
-      glDeleteSync(m_fences.front());
+      WaitForPiece(m_fences.front().piece, m_fences.front().fence);
+      glDeleteSync(m_fences.front().fence);
       m_fences.erase(m_fences.begin());
     }
-    if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) m_fences.push_back(fence);
+    m_fences.push_back({piece, glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)});
   }
 
  private:
-  std::vector<GLsync> m_fences;
+  struct Fenced {
+    int64_t piece;
+    GLsync fence;  // null when the driver gave none
+  };
+  std::vector<Fenced> m_fences;
 };
 
 // Bytes before the first triangle's normal: the last vertex of triangle t reads
@@ -185,7 +215,7 @@ class PieceRing {
  public:
   // `bytesPerVertex` for each position of a piece, after `leadBytes`.
   PieceRing(unsigned name, const std::vector<Piece>& pieces, int64_t bytesPerVertex, int64_t leadBytes)
-      : m_name(name), m_bytesPerVertex(bytesPerVertex), m_leadBytes(leadBytes) {
+      : m_name(name), m_first(pieces.data()), m_bytesPerVertex(bytesPerVertex), m_leadBytes(leadBytes) {
     for (const Piece& piece : pieces) m_slotBytes = std::max(m_slotBytes, SlotBytes(piece));
     m_slots = std::min<int64_t>(int64_t(pieces.size()), int64_t(kPiecesInFlight) + 1);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
@@ -200,12 +230,14 @@ class PieceRing {
   // -1 when the slot cannot be mapped.
   template <typename Write>
   int64_t Load(const Piece& piece, Write&& write) {
-    const int64_t at = (m_next++ % m_slots) * m_slotBytes;
+    const int64_t slot = m_next++ % m_slots;
+    const int64_t at = slot * m_slotBytes;
+    Trace(PieceEvent::kWritten, int64_t(&piece - m_first), slot);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    void* slot = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(SlotBytes(piece)),
-                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (!slot) return -1;
-    write(static_cast<float*>(slot));
+    void* memory = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(at), GLsizeiptr(SlotBytes(piece)),
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (!memory) return -1;
+    write(static_cast<float*>(memory));
     glUnmapBuffer(GL_ARRAY_BUFFER);
     return at;
   }
@@ -214,6 +246,7 @@ class PieceRing {
   int64_t SlotBytes(const Piece& piece) const { return m_leadBytes + m_bytesPerVertex * piece.vertices; }
 
   unsigned m_name;
+  const Piece* m_first;  // the pieces' numbers count from it
   int64_t m_bytesPerVertex, m_leadBytes;
   int64_t m_slotBytes = 0;
   int64_t m_slots = 1;
@@ -331,7 +364,7 @@ void DrawFaceBuffers(const MeshBufferNames& names, const PositionSource& source,
   for (const Piece& piece : pieces) {
     if (!LoadPositions(positions, source, batches, piece) || !LoadNormals(normals, source, batches, piece)) break;
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(piece.vertices));
-    if (g_drawInPieces) queue.PieceDrawn();
+    if (g_drawInPieces) queue.PieceDrawn(&piece - pieces.data());
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glShadeModel(GL_SMOOTH);
@@ -340,6 +373,14 @@ void DrawFaceBuffers(const MeshBufferNames& names, const PositionSource& source,
 }
 
 void SetDrawInPiecesForTesting(bool pieces) { g_drawInPieces = pieces; }
+
+void SetPieceTraceForTesting(std::vector<PieceEvent>* trace) { g_pieceTrace = trace; }
+
+FenceWaitFunction SetFenceWaitForTesting(FenceWaitFunction wait) {
+  const FenceWaitFunction before = g_fenceWait;
+  g_fenceWait = wait ? wait : DriverFenceWait;
+  return before;
+}
 
 void DrawOutlineBuffer(const MeshBufferNames& names, const PositionSource& source,
                        const std::vector<OutlineBatch>& batches) {
@@ -363,7 +404,7 @@ void DrawOutlineBuffer(const MeshBufferNames& names, const PositionSource& sourc
     for (size_t b = piece.from; b < piece.to; ++b) bases.push_back(GLint(batches[b].baseVertex - batches[piece.from].baseVertex));
     glMultiDrawElementsBaseVertex(GL_LINES, counts.data() + piece.from, GL_UNSIGNED_SHORT, offsets.data() + piece.from,
                                   GLsizei(piece.to - piece.from), bases.data());
-    if (g_drawInPieces) queue.PieceDrawn();
+    if (g_drawInPieces) queue.PieceDrawn(&piece - pieces.data());
   }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -92,4 +92,22 @@ void DrawOutlineBuffer(const MeshBufferNames& names, const PositionSource& sourc
 // comparison for the pieces.
 void SetDrawInPiecesForTesting(bool pieces);
 
+// Tests: what a draw in pieces does, in order. Pieces are numbered from 0 in
+// each draw; a slot is one of a ring's (the faces' positions and normals
+// rings take the same slot for a piece).
+struct PieceEvent {
+  enum Kind {
+    kWritten,  // the piece's data went into `slot`
+    kDrawn,    // the piece's draw call returned
+    kDone,     // the driver has finished drawing the piece (its fence signalled)
+  } kind;
+  int64_t piece;
+  int64_t slot;  // -1 but for kWritten
+};
+void SetPieceTraceForTesting(std::vector<PieceEvent>* trace);  // null stops tracing
+// Tests: stands in for glClientWaitSync, given the GLsync as `fence` (null:
+// glClientWaitSync again); returns the one before.
+using FenceWaitFunction = unsigned (*)(void* fence, unsigned flags, uint64_t timeout);
+FenceWaitFunction SetFenceWaitForTesting(FenceWaitFunction wait);
+
 }  // namespace ketmo

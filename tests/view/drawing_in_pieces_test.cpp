@@ -3,7 +3,10 @@
 // display.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 
 #include "platform/headless_gl.h"
@@ -101,6 +104,63 @@ TEST_F(DrawingInPiecesTest, WithoutADisplayPiecesShowWhatOneDrawShows) {
     const QImage whole = DrawHeadless(mode, 320, 240);
     EXPECT_EQ(pieces, whole) << "mode " << mode;
   }
+}
+
+// A driver that has not finished a piece within any one wait: each fence
+// wait times out three times before the real wait is asked.
+unsigned SlowFenceWait(void* fence, unsigned flags, uint64_t timeout) {
+  static std::map<void*, int> timeouts;
+  if (++timeouts[fence] <= 3) return GL_TIMEOUT_EXPIRED;
+  timeouts.erase(fence);
+  return glClientWaitSync(static_cast<GLsync>(fence), flags, timeout);
+}
+
+// A slot of a ring is written again only after the driver has finished the
+// piece that last read it, however long its fence takes: a GPU driver may read
+// a piece's vertices after the draw call returned, and a slot rewritten early
+// would show another piece's triangles in its place.
+TEST_F(DrawingInPiecesTest, ASlotIsWrittenAgainOnlyAfterItsLastPieceIsDoneHoweverLongTheWait) {
+  ketmo::HeadlessGlContext context;
+  ASSERT_TRUE(context.Create(320, 240)) << context.Error();
+  const QImage whole = [] {
+    ketmo::SetDrawInPiecesForTesting(false);
+    return DrawHeadless(FacesOneSidedWire, 320, 240);
+  }();
+  ketmo::SetDrawInPiecesForTesting(true);
+  std::vector<ketmo::PieceEvent> trace;
+  ketmo::SetPieceTraceForTesting(&trace);
+  const ketmo::FenceWaitFunction before = ketmo::SetFenceWaitForTesting(SlowFenceWait);
+  const QImage pieces = DrawHeadless(FacesOneSidedWire, 320, 240);
+  ketmo::SetFenceWaitForTesting(before);
+  ketmo::SetPieceTraceForTesting(nullptr);
+  EXPECT_EQ(pieces, whole);
+
+  // The faces, then the outlines: each draw numbers its pieces from 0 and
+  // gives its rings fresh storage.
+  int draws = 1, rewrites = 0;
+  int64_t highestPiece = 0;
+  std::map<int64_t, int64_t> lastPieceOfSlot;
+  std::map<int64_t, bool> done;
+  for (const ketmo::PieceEvent& event : trace) {
+    if (event.kind == ketmo::PieceEvent::kDone) done[event.piece] = true;
+    if (event.kind != ketmo::PieceEvent::kWritten) continue;
+    if (event.piece == 0 && highestPiece > 0) {
+      ++draws;
+      highestPiece = 0;
+      lastPieceOfSlot.clear();
+      done.clear();
+    }
+    highestPiece = std::max(highestPiece, event.piece);
+    auto last = lastPieceOfSlot.find(event.slot);
+    if (last != lastPieceOfSlot.end() && last->second != event.piece) {
+      ++rewrites;
+      EXPECT_TRUE(done[last->second]) << "draw " << draws << ": piece " << event.piece << " written into slot "
+                                      << event.slot << " before piece " << last->second << " was done";
+    }
+    lastPieceOfSlot[event.slot] = event.piece;
+  }
+  EXPECT_EQ(draws, 2);     // the faces and the outlines
+  EXPECT_GE(rewrites, 3);  // the faces' seven pieces take the ring's four slots again
 }
 
 // Frames compute the positions and normals from the mesh itself. A mesh whose
