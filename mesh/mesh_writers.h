@@ -3,8 +3,9 @@
 #include "mesh/mesh_model.h"
 
 // Writes the whole model in array order, lines ending in CR LF, numbers in
-// "%.6e" form with three exponent digits, or with the fewest more decimals that
-// read back to the identical double. 0 when the file was written; 1 when it
+// "%.6e" form with three exponent digits where that text reads back to the
+// identical double, otherwise the shortest text of that form that does
+// (FormatExpRoundTrip). 0 when the file was written; 1 when it
 // could not be created or any write or the close failed. The file is replaced
 // only after everything succeeded, so a failed save leaves the old one.
 

@@ -163,7 +163,8 @@ char* FormatExp6(char* out, double value) {
 char* FormatExpRoundTrip(char* out, double value) {
   if (!std::isfinite(value)) return FormatExp6(out, value);
   // to_chars' shortest text reads back, has the fewest digits of any text that
-  // does, and of those the one nearest the value.
+  // does, and of those the one nearest the value (which need not be the value
+  // rounded to that many digits: that one may read back as a neighbour).
   char shortest[kMaxExpText];
   const char* shortestEnd =
       std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;

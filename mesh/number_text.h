@@ -28,9 +28,12 @@ int32_t ParseInt(const char* text, size_t length);
 inline constexpr size_t kMaxExpText = 32;
 char* FormatExp6(char* out, double value);
 // The number as the mesh files carry it: FormatExp6's text where it reads back
-// (ParseDouble) to the identical double, otherwise the same form with the
-// fewest decimals that do (at most 16), the digits nearest the value. Infinity
-// and NaN as FormatExp6 writes them. At most kMaxExpText characters.
+// (ParseDouble) to the identical double, otherwise the shortest text of the
+// same form that does (at most 16 decimals; of two such, the one nearer the
+// value). That is not always the value rounded to those decimals: 2^-24 is
+// 5.960464477539063e-008, as the text one unit nearer, ...062e-008, reads
+// back as another double. Infinity and NaN as FormatExp6 writes them. At most
+// kMaxExpText characters.
 char* FormatExpRoundTrip(char* out, double value);
 // The same right-aligned in a field of `width` characters ("%15e"); a longer
 // number widens the field.

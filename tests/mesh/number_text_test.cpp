@@ -220,6 +220,8 @@ TEST(FormatExpRoundTrip, KeepsTheSixDecimalFormWhereExactAndAddsTheFewestDecimal
       // lies on the narrow side of its reading interval and reads back as its
       // neighbour; the digit above reads back.
       {std::ldexp(1.0, -1017), "7.120236347223045e-307"},
+      // Likewise 2^-24: 5.960464477539062e-008, the nearer text, reads back as its neighbour.
+      {std::ldexp(1.0, -24), "5.960464477539063e-008"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RoundTrip(c.value), c.expected);
