@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 
 #include "mesh/crossing_elements.h"
@@ -182,7 +183,16 @@ struct RangeFindings {
   // Elements with all corners at one position: on no edge, so their
   // duplicates are looked for apart.
   std::vector<int32_t> pointLike;
+  // Elements whose look for an earlier copy met a crowded edge, and the
+  // elements on each crowded edge (listed at its first side), where the
+  // copies they look for lie.
+  std::vector<int32_t> crowded, onCrowdedEdges;
 };
+
+// More sides than this on one edge and an element's look for an earlier copy
+// along it would take time in proportion to them: such elements are sorted
+// out together instead.
+constexpr uint32_t kCrowdedEdge = 16;
 
 // Every element of the range, and every edge at its first side.
 void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells& shells, int32_t from, int32_t to,
@@ -202,24 +212,36 @@ void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells
 
     // An earlier element with the same positions lies on this element's
     // edges: on every one for a triangle, on two of four for a quadrilateral.
-    bool onAnEdge = false, duplicate = false;
+    // On an edge crowded with sides (a fan, thousands of copies) the look
+    // is left to FindCrowdedDuplicates, so that each element's look stays short.
+    bool onAnEdge = false, duplicate = false, crowded = false;
     for (int32_t k = 0; k < element.cornerCount; ++k) {
       const MeshTopology::Side side = MeshTopology::SideOf(e, k);
       const bool lookForDuplicate = !duplicate && (element.cornerCount != 3 || !onAnEdge);
-      const MeshTopology::EdgeSides edge = topology.VisitEdge(side, [&](MeshTopology::Side other) {
-        const int32_t neighbour = MeshTopology::ElementOf(other);
-        if (lookForDuplicate && !duplicate && ordered.Original(neighbour) < ordered.Original(e) &&
-            model.elements[neighbour].cornerCount == element.cornerCount &&
-            PositionSetOf(topology, model, neighbour) == set) {
-          duplicate = true;
-        }
-      });
+      const MeshTopology::EdgeSides edge = topology.EdgeOf(side);
       const uint32_t sides = edge.along + edge.against;
       if (sides == 0) continue;  // both corners at one position: no edge
+      if (lookForDuplicate && sides > kCrowdedEdge) {
+        crowded = true;
+      } else if (lookForDuplicate) {
+        topology.VisitEdge(side, [&](MeshTopology::Side other) {
+          const int32_t neighbour = MeshTopology::ElementOf(other);
+          if (!duplicate && ordered.Original(neighbour) < ordered.Original(e) &&
+              model.elements[neighbour].cornerCount == element.cornerCount &&
+              PositionSetOf(topology, model, neighbour) == set) {
+            duplicate = true;
+          }
+        });
+      }
       onAnEdge = true;
       shells.Join(e, MeshTopology::ElementOf(edge.first));
       if (edge.first != side) continue;
       ++found.edges;
+      if (sides > kCrowdedEdge) {
+        topology.VisitEdge(side, [&](MeshTopology::Side other) {
+          found.onCrowdedEdges.push_back(MeshTopology::ElementOf(other));
+        });
+      }
       const MeshSide where{ordered.Original(e), k};
       if (sides == 1) {
         found.openSides.push_back(where);
@@ -229,6 +251,7 @@ void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells
         found.inconsistentSides.push_back(where);
       }
     }
+    if (crowded && !duplicate) found.crowded.push_back(e);
     if (duplicate) found.duplicates.push_back(ordered.Original(e));
     if (!onAnEdge) found.pointLike.push_back(e);
   }
@@ -254,6 +277,37 @@ void FindPointLikeDuplicates(const OrderedMesh& ordered, const MeshTopology& top
     if (keyed[i].first == keyed[i - 1].first) duplicates.push_back(keyed[i].second);
   }
   std::sort(duplicates.begin(), duplicates.end());
+}
+
+// The copies among the elements whose look met a crowded edge: an element
+// is a copy when one of the same corner count and positions comes before it
+// in the caller's order, and such a one lies on the crowded edge it met.
+void FindCrowdedDuplicates(const OrderedMesh& ordered, const MeshTopology& topology,
+                           const std::vector<int32_t>& crowded, const std::vector<int32_t>& onCrowdedEdges,
+                           std::vector<int32_t>& duplicates) {
+  struct Entry {
+    PositionSet set;
+    int32_t original;
+    bool asks;  // one of `crowded`
+  };
+  std::vector<Entry> entries;
+  entries.reserve(crowded.size() + onCrowdedEdges.size());
+  for (const int32_t e : onCrowdedEdges) {
+    entries.push_back({PositionSetOf(topology, ordered.Model(), e), ordered.Original(e), false});
+  }
+  for (const int32_t e : crowded) {
+    entries.push_back({PositionSetOf(topology, ordered.Model(), e), ordered.Original(e), true});
+  }
+  auto key = [](const Entry& entry) {
+    const uint32_t* p = entry.set.positions;
+    return std::make_tuple(entry.set.count, p[0], p[1], p[2], p[3], entry.original);
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
+  size_t first = 0;  // of the entries with the same positions
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!(entries[i].set == entries[first].set)) first = i;
+    if (entries[i].asks && entries[first].original < entries[i].original) duplicates.push_back(entries[i].original);
+  }
 }
 
 // The findings in the caller's order: sides by element, then corner.
@@ -292,7 +346,7 @@ void CheckElementsAndEdges(const OrderedMesh& ordered, const MeshTopology& topol
                int32_t(n * int64_t(range + 1) / kRanges), found[range]);
   });
   SumShellVolumes(model, shells, found);
-  std::vector<int32_t> pointLike;
+  std::vector<int32_t> pointLike, crowded, onCrowdedEdges;
   for (const RangeFindings& range : found) {
     result.triangles += range.triangles;
     result.quadrilaterals += range.quadrilaterals;
@@ -305,7 +359,10 @@ void CheckElementsAndEdges(const OrderedMesh& ordered, const MeshTopology& topol
     Append(result.degenerate, range.degenerate);
     Append(result.duplicates, range.duplicates);
     Append(pointLike, range.pointLike);
+    Append(crowded, range.crowded);
+    Append(onCrowdedEdges, range.onCrowdedEdges);
   }
+  if (!crowded.empty()) FindCrowdedDuplicates(ordered, topology, crowded, onCrowdedEdges, result.duplicates);
   SortByElement(result.openSides);
   SortByElement(result.nonManifoldSides);
   SortByElement(result.inconsistentSides);
