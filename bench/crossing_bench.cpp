@@ -114,13 +114,18 @@ std::vector<Triangle> HugeThroughSmall(int32_t count) {
   return triangles;
 }
 
-// The tidy torus with its corners moved to the nearest points of a coarse
-// grid: many corners at each place, many elements on each edge.
-std::vector<Triangle> Snapped(int32_t count) {
-  std::vector<Triangle> triangles = Tidy(count);
-  auto snap = [](double v) { return std::round(v / 8) * 8; };
-  for (Triangle& t : triangles) {
-    for (MeshNode& p : t.corner) p = {snap(p.x), snap(p.y), snap(p.z)};
+// Triangles between the twelve corners of an icosahedron, chosen at random:
+// every node at one of twelve places, thousands of elements on every edge,
+// copies of each, and many that cross.
+std::vector<Triangle> TwelvePlaces(int32_t count) {
+  const double g = (1 + std::sqrt(5.0)) / 2;
+  const MeshNode places[12] = {{-1, g, 0}, {1, g, 0}, {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
+                               {0, -1, -g}, {0, 1, -g}, {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
+  std::mt19937 random(35);
+  std::vector<Triangle> triangles;
+  while (int32_t(triangles.size()) < count) {
+    const size_t a = random() % 12, b = random() % 12, c = random() % 12;
+    if (a != b && b != c && c != a) triangles.push_back({{places[a], places[b], places[c]}});
   }
   return triangles;
 }
@@ -181,7 +186,7 @@ int main(int argc, char** argv) {
       {"one triangle repeated", Identical},
       {"overlapping in one plane", OnePlane},
       {"huge triangle through small ones", HugeThroughSmall},
-      {"corners on a coarse grid", Snapped},
+      {"corners at twelve places", TwelvePlaces},
   };
   std::printf("\n## Mesh check on hard meshes (%d elements, processor seconds, ratio to the tidy mesh)\n\n", count);
   std::printf("| mesh | check without crossing elements | search for crossing elements | whole check | "

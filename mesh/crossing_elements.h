@@ -27,6 +27,15 @@
 
 struct CrossingOptions {
   int64_t pairBudget = 200000000;  // candidate pairs tested at most; beyond it the search stops, incomplete
+  // The work at most, in units of about one test of two boxes (a test of two
+  // triangles counts as 32): workPerElement for each element with area, and
+  // never less than workFloor; beyond it the search stops, incomplete. So a
+  // mesh whose candidate pairs grow as the square of its elements (a fan of
+  // slivers round one node, thousands of copies of one triangle) takes at
+  // most a few times as long as a tidy mesh of as many elements, whose search
+  // does about 250 units per element.
+  int64_t workPerElement = 1000;
+  int64_t workFloor = 20000000;
   // Polled between pieces of the work: once it holds true the search stops
   // soon, incomplete, with a partial result for the caller to drop.
   const std::atomic<bool>* cancel = nullptr;

@@ -183,10 +183,8 @@ struct RangeFindings {
   // Elements with all corners at one position: on no edge, so their
   // duplicates are looked for apart.
   std::vector<int32_t> pointLike;
-  // Elements whose look for an earlier copy met a crowded edge, and the
-  // elements on each crowded edge (listed at its first side), where the
-  // copies they look for lie.
-  std::vector<int32_t> crowded, onCrowdedEdges;
+  // Elements whose look for an earlier copy met a crowded edge and found none.
+  std::vector<int32_t> crowded;
 };
 
 // More sides than this on one edge and an element's look for an earlier copy
@@ -212,18 +210,26 @@ void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells
 
     // An earlier element with the same positions lies on this element's
     // edges: on every one for a triangle, on two of four for a quadrilateral.
-    // On an edge crowded with sides (a fan, thousands of copies) the look
-    // is left to FindCrowdedDuplicates, so that each element's look stays short.
-    bool onAnEdge = false, duplicate = false, crowded = false;
+    // A triangle looks along the edge between its two lowest positions, which
+    // every copy of it has whatever the order of its corners. Along an edge
+    // crowded with sides (a fan round one node, thousands of copies) the look
+    // is left to FindCrowdedDuplicates, so that it stays short.
+    const uint32_t low = set.positions[0];
+    uint32_t next = low;  // the lowest of the others, when there are others
+    for (int32_t k = 1; k < set.count && next == low; ++k) next = set.positions[k];
+    bool onAnEdge = false, looked = false, duplicate = false, crowded = false;
     for (int32_t k = 0; k < element.cornerCount; ++k) {
       const MeshTopology::Side side = MeshTopology::SideOf(e, k);
-      const bool lookForDuplicate = !duplicate && (element.cornerCount != 3 || !onAnEdge);
       const MeshTopology::EdgeSides edge = topology.EdgeOf(side);
       const uint32_t sides = edge.along + edge.against;
       if (sides == 0) continue;  // both corners at one position: no edge
-      if (lookForDuplicate && sides > kCrowdedEdge) {
+      const uint32_t from = topology.From(side), to = topology.To(side);
+      const bool lookHere =
+          element.cornerCount != 3 || (!looked && std::min(from, to) == low && std::max(from, to) == next);
+      looked = looked || lookHere;
+      if (lookHere && !duplicate && sides > kCrowdedEdge) {
         crowded = true;
-      } else if (lookForDuplicate) {
+      } else if (lookHere && !duplicate) {
         topology.VisitEdge(side, [&](MeshTopology::Side other) {
           const int32_t neighbour = MeshTopology::ElementOf(other);
           if (!duplicate && ordered.Original(neighbour) < ordered.Original(e) &&
@@ -237,11 +243,6 @@ void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells
       shells.Join(e, MeshTopology::ElementOf(edge.first));
       if (edge.first != side) continue;
       ++found.edges;
-      if (sides > kCrowdedEdge) {
-        topology.VisitEdge(side, [&](MeshTopology::Side other) {
-          found.onCrowdedEdges.push_back(MeshTopology::ElementOf(other));
-        });
-      }
       const MeshSide where{ordered.Original(e), k};
       if (sides == 1) {
         found.openSides.push_back(where);
@@ -279,34 +280,28 @@ void FindPointLikeDuplicates(const OrderedMesh& ordered, const MeshTopology& top
   std::sort(duplicates.begin(), duplicates.end());
 }
 
-// The copies among the elements whose look met a crowded edge: an element
-// is a copy when one of the same corner count and positions comes before it
-// in the caller's order, and such a one lies on the crowded edge it met.
+// The copies among the elements whose look met a crowded edge and found
+// none elsewhere. The first of a set of copies is among them when any later
+// one is: a triangle's copies all look along one edge, and the edges a
+// quadrilateral shares with the first of its set are all crowded when its
+// look found nothing, so the first, which looks along all its edges, met one
+// of them.
 void FindCrowdedDuplicates(const OrderedMesh& ordered, const MeshTopology& topology,
-                           const std::vector<int32_t>& crowded, const std::vector<int32_t>& onCrowdedEdges,
-                           std::vector<int32_t>& duplicates) {
+                           const std::vector<int32_t>& crowded, std::vector<int32_t>& duplicates) {
   struct Entry {
     PositionSet set;
     int32_t original;
-    bool asks;  // one of `crowded`
   };
   std::vector<Entry> entries;
-  entries.reserve(crowded.size() + onCrowdedEdges.size());
-  for (const int32_t e : onCrowdedEdges) {
-    entries.push_back({PositionSetOf(topology, ordered.Model(), e), ordered.Original(e), false});
-  }
-  for (const int32_t e : crowded) {
-    entries.push_back({PositionSetOf(topology, ordered.Model(), e), ordered.Original(e), true});
-  }
+  entries.reserve(crowded.size());
+  for (const int32_t e : crowded) entries.push_back({PositionSetOf(topology, ordered.Model(), e), ordered.Original(e)});
   auto key = [](const Entry& entry) {
     const uint32_t* p = entry.set.positions;
     return std::make_tuple(entry.set.count, p[0], p[1], p[2], p[3], entry.original);
   };
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
-  size_t first = 0;  // of the entries with the same positions
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!(entries[i].set == entries[first].set)) first = i;
-    if (entries[i].asks && entries[first].original < entries[i].original) duplicates.push_back(entries[i].original);
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].set == entries[i - 1].set) duplicates.push_back(entries[i].original);
   }
 }
 
@@ -346,7 +341,7 @@ void CheckElementsAndEdges(const OrderedMesh& ordered, const MeshTopology& topol
                int32_t(n * int64_t(range + 1) / kRanges), found[range]);
   });
   SumShellVolumes(model, shells, found);
-  std::vector<int32_t> pointLike, crowded, onCrowdedEdges;
+  std::vector<int32_t> pointLike, crowded;
   for (const RangeFindings& range : found) {
     result.triangles += range.triangles;
     result.quadrilaterals += range.quadrilaterals;
@@ -360,9 +355,8 @@ void CheckElementsAndEdges(const OrderedMesh& ordered, const MeshTopology& topol
     Append(result.duplicates, range.duplicates);
     Append(pointLike, range.pointLike);
     Append(crowded, range.crowded);
-    Append(onCrowdedEdges, range.onCrowdedEdges);
   }
-  if (!crowded.empty()) FindCrowdedDuplicates(ordered, topology, crowded, onCrowdedEdges, result.duplicates);
+  if (!crowded.empty()) FindCrowdedDuplicates(ordered, topology, crowded, result.duplicates);
   SortByElement(result.openSides);
   SortByElement(result.nonManifoldSides);
   SortByElement(result.inconsistentSides);
