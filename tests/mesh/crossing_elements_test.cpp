@@ -288,13 +288,24 @@ TEST(CrossingElements, AFanRoundOneNodeIsSearchedWithinAWorkBudgetOfItsElements)
   EXPECT_GT(part.count, 0);
   EXPECT_EQ(part.count, int64_t(part.elements.size()));
   EXPECT_TRUE(std::includes(pairByPair.begin(), pairByPair.end(), part.elements.begin(), part.elements.end()));
+}
 
-  // The default budget: 10,000 slivers round one node have 50 million
-  // candidate pairs, far more than 1,000 units per element.
+// With the budgets as the check and the window have them: 10,000 slivers
+// round one node have 50 million candidate pairs, far more work than 1,000
+// tests of two boxes per element, though far fewer than 200 million pairs;
+// 20,000 overlapping triangles round one node likewise, and they still show
+// crossing elements.
+TEST(CrossingElements, FansRoundOneNodeStopAtTheDefaultWorkBudget) {
   ScopedModel disc{Fan(10000, 2 * M_PI / 10000)};
   const CrossingResult slivers = Find(disc.model);
   EXPECT_FALSE(slivers.complete);
   EXPECT_EQ(slivers.count, 0);
+
+  ScopedModel fan{Fan(20000, 2.4)};
+  const CrossingResult overlapping = Find(fan.model);
+  EXPECT_FALSE(overlapping.complete);
+  EXPECT_GT(overlapping.count, 1000);
+  EXPECT_EQ(overlapping.count, int64_t(overlapping.elements.size()));
 }
 
 // The quick look dismisses only pairs that do not cross, and among them the
