@@ -18,6 +18,7 @@ using ketmo::SpaceTriangle;
 constexpr size_t kChunk = 16384;  // elements per piece of parallel work
 constexpr int32_t kLeafSize = 8;  // elements per leaf of the box tree
 constexpr size_t kLeavesPerPiece = 512;
+constexpr size_t kPiecesPerBatch = 2048;  // pieces of the pair search handed to the cores at once
 constexpr uint8_t kFirstTriangle = 1, kSecondTriangle = 2;  // which drawn triangles have area
 
 struct Box {
@@ -250,25 +251,26 @@ BoxTree BuildTree(const MeshModel& model, const std::vector<int32_t>& order) {
   return tree;
 }
 
-// Candidate pairs handed out to the workers in small batches, so that they
-// rarely meet at the shared counter.
-class PairBudget {
+// What the search may spend (candidate pairs, or work), handed out to the
+// workers in small batches, so that they rarely meet at the shared counter.
+class Budget {
  public:
-  explicit PairBudget(int64_t limit) : m_limit(std::max<int64_t>(limit, 0)) {
+  explicit Budget(int64_t limit) : m_limit(std::max<int64_t>(limit, 0)) {
     m_batch = std::clamp<int64_t>(m_limit / 1024, 1, 4096);
   }
-  // Takes one pair from the worker's allowance; false once the budget is spent.
-  bool Take(int64_t& allowance) {
-    if (allowance == 0) {
+  // Takes `units` from the worker's allowance; false once the budget is spent.
+  bool Take(int64_t& allowance, int64_t units = 1) {
+    while (allowance < units) {
       if (m_exhausted.load(std::memory_order_relaxed)) return false;
       const int64_t before = m_used.fetch_add(m_batch, std::memory_order_relaxed);
-      allowance = std::clamp<int64_t>(m_limit - before, 0, m_batch);
-      if (allowance == 0) {
+      const int64_t granted = std::clamp<int64_t>(m_limit - before, 0, m_batch);
+      if (granted == 0) {
         m_exhausted.store(true, std::memory_order_relaxed);
         return false;
       }
+      allowance += granted;
     }
-    --allowance;
+    allowance -= units;
     return true;
   }
   bool Exhausted() const { return m_exhausted.load(std::memory_order_relaxed); }
@@ -281,20 +283,62 @@ class PairBudget {
   std::atomic<bool> m_exhausted{false};
 };
 
+// The two budgets of a search: its candidate pairs, and its work in units of
+// about one test of two boxes, so that no mesh takes much longer than a tidy
+// one of as many elements: pairs that the box tests cannot tell apart (a fan
+// round one node, thousands of copies) would otherwise cost time in the
+// square of their number before the pairs ran out.
+struct Budgets {
+  Budget pairs, work;
+  bool Exhausted() const { return pairs.Exhausted() || work.Exhausted(); }
+};
+
+// A worker's allowances of both, given back when it ends.
+class Spending {
+ public:
+  explicit Spending(Budgets& budgets) : m_budgets(budgets) {}
+  ~Spending() {
+    m_budgets.pairs.GiveBack(m_pairs);
+    m_budgets.work.GiveBack(m_work);
+  }
+  Spending(const Spending&) = delete;
+  Spending& operator=(const Spending&) = delete;
+  bool Pair() { return m_budgets.pairs.Take(m_pairs) && m_budgets.work.Take(m_work); }
+  bool Work(int64_t units) { return m_budgets.work.Take(m_work, units); }
+
+ private:
+  Budgets& m_budgets;
+  int64_t m_pairs = 0, m_work = 0;
+};
+
+// The costs of the tests of two triangles in tests of two boxes: the quick
+// look at their shared corners and boxes, and the predicates it leaves the
+// pair to (more where these need their exact arithmetic).
+constexpr int64_t kQuickLookWork = 8, kTriangleTestWork = 32;
+
 // An element's drawn triangles with area, copied out of the model.
 struct GatheredElement {
   SpaceTriangle triangles[2];
   uint8_t usable = 0;  // kFirstTriangle, kSecondTriangle
 };
 
-bool ElementsCross(const GatheredElement& a, const GatheredElement& b) {
+// Whether two elements cross, into `cross`; false when the work ran out first.
+bool ElementsCross(const GatheredElement& a, const GatheredElement& b, Spending& spending, bool& cross) {
+  cross = false;
   for (int i = 0; i < 2; ++i) {
     if (!(a.usable & (1 << i))) continue;
     for (int j = 0; j < 2; ++j) {
-      if ((b.usable & (1 << j)) && ketmo::TrianglesCross(a.triangles[i], b.triangles[j])) return true;
+      if (!(b.usable & (1 << j))) continue;
+      if (!spending.Work(kQuickLookWork)) return false;
+      if (!ketmo::TrianglesMayCross(a.triangles[i], b.triangles[j])) continue;
+      if (!spending.Work(kTriangleTestWork)) return false;
+      if (ketmo::TrianglesCross(a.triangles[i], b.triangles[j])) {
+        cross = true;
+        return true;
+      }
     }
   }
-  return false;
+  return true;
 }
 
 // The elements of a run of the ordered list copied out of the model, those
@@ -339,24 +383,22 @@ struct TreeNode {
 class PairSearch {
  public:
   PairSearch(const MeshModel& model, const std::vector<uint8_t>& usable, const std::vector<int32_t>& order,
-             const BoxTree& tree, PairBudget& budget, std::vector<uint8_t>& crossing)
-      : m_model(model), m_usable(usable), m_order(order), m_tree(tree), m_budget(budget), m_crossing(crossing) {}
+             const BoxTree& tree, Budgets& budgets, std::vector<uint8_t>& crossing)
+      : m_model(model), m_usable(usable), m_order(order), m_tree(tree), m_spending(budgets), m_crossing(crossing) {}
 
   // A piece of work: a node's own pairs, or the pairs between two nodes.
   bool Piece(TreeNode a, TreeNode b) {
     if (a.level == b.level && a.index == b.index) {
-      Gather(m_first, a, m_tree.At(a.level, a.index));
+      if (!Gather(m_first, a, m_tree.At(a.level, a.index))) return false;
       m_second = nullptr;
       return Within(a);
     }
-    Gather(m_first, a, m_tree.At(b.level, b.index));
-    Gather(m_other, b, m_tree.At(a.level, a.index));
+    if (!Gather(m_first, a, m_tree.At(b.level, b.index)) || !Gather(m_other, b, m_tree.At(a.level, a.index))) {
+      return false;
+    }
     m_second = &m_other;
     return Between(a, b);
   }
-  ~PairSearch() { m_budget.GiveBack(m_allowance); }
-  PairSearch(const PairSearch&) = delete;
-  PairSearch& operator=(const PairSearch&) = delete;
 
   // Each returns false when the budget ran out.
   bool Within(TreeNode node) {
@@ -368,6 +410,7 @@ class PairSearch {
   }
 
   bool Between(TreeNode a, TreeNode b) {
+    if (!m_spending.Work(1)) return false;
     if (!m_tree.At(a.level, a.index).Meets(m_tree.At(b.level, b.index))) return true;
     if (a.level == 0 && b.level == 0) return TestLeaves(a.index, b.index);
     // The higher node is split (the first one when both are as high).
@@ -380,11 +423,14 @@ class PairSearch {
  private:
   // The pairs of an element of one leaf and an element of the other (of
   // two elements of one leaf when both are the same).
-  // The elements under a node, those whose box meets `near`.
-  void Gather(GatheredRun& run, TreeNode node, const FloatBox& near) {
+  // The elements under a node, those whose box meets `near`; false when the
+  // work ran out first.
+  bool Gather(GatheredRun& run, TreeNode node, const FloatBox& near) {
     const size_t begin = (node.index << node.level) * kLeafSize;
     const size_t end = std::min(m_order.size(), ((node.index + 1) << node.level) * kLeafSize);
+    if (!m_spending.Work(int64_t(end - begin))) return false;
     run.Gather(m_model, m_usable, m_order, m_tree, begin, end, near);
+    return true;
   }
 
   const GatheredElement& Element(size_t i) const {
@@ -398,11 +444,13 @@ class PairSearch {
     for (size_t i = begin; i < end; ++i) {
       if (other != leaf && !m_tree.elementBoxes[i].Meets(otherBox)) continue;
       for (size_t j = other == leaf ? i + 1 : otherBegin; j < otherEnd; ++j) {
-        if (!m_budget.Take(m_allowance)) return false;
+        if (!m_spending.Pair()) return false;
         if (!m_tree.elementBoxes[i].Meets(m_tree.elementBoxes[j])) continue;
         const int32_t a = m_order[i], b = m_order[j];
         if (Marked(a) && Marked(b)) continue;  // nothing left to learn from this pair
-        if (ElementsCross(Element(i), Element(j))) {
+        bool cross = false;
+        if (!ElementsCross(Element(i), Element(j), m_spending, cross)) return false;
+        if (cross) {
           Mark(a);
           Mark(b);
         }
@@ -420,9 +468,8 @@ class PairSearch {
   const std::vector<uint8_t>& m_usable;
   const std::vector<int32_t>& m_order;
   const BoxTree& m_tree;
-  PairBudget& m_budget;
+  Spending m_spending;
   std::vector<uint8_t>& m_crossing;
-  int64_t m_allowance = 0;
   GatheredRun m_first, m_other;
   const GatheredRun* m_second = nullptr;
 };
@@ -431,38 +478,65 @@ class PairSearch {
 // own pairs are one piece, and so is every pair of nodes at or below it whose
 // boxes meet, reached from the root as PairSearch would reach it. The pieces
 // come in the order of that descent, so that a piece finds the elements of
-// the one before it still in the cache.
-struct TreeWork {
+// the one before it still in the cache, and a batch at a time: where all
+// boxes meet (a fan round one node) they are far more than the budget lets
+// the search test, and the descent to them is work the budget counts.
+class TreeWork {
+ public:
   struct Piece {
     TreeNode a, b;  // the same node for its own pairs
   };
-  const BoxTree& tree;
-  size_t level;
-  std::vector<Piece> pieces;
-
-  void Within(TreeNode node) {
-    if (node.level <= level) {
-      pieces.push_back({node, node});
-      return;
-    }
-    const TreeNode first{node.level - 1, 2 * node.index}, second{node.level - 1, 2 * node.index + 1};
-    Within(first);
-    if (second.index >= tree.LevelSize(second.level)) return;
-    Within(second);
-    Between(first, second);
+  TreeWork(const BoxTree& tree, size_t level) : m_tree(tree), m_level(level) {
+    const TreeNode root{tree.Levels() - 1, 0};
+    m_steps.push_back({root, root});
   }
 
-  void Between(TreeNode a, TreeNode b) {
-    if (!tree.At(a.level, a.index).Meets(tree.At(b.level, b.index))) return;
-    if (a.level <= level && b.level <= level) {
-      pieces.push_back({a, b});
-      return;
+  // The next pieces, at most `count`; none once the descent has ended or the
+  // work has run out.
+  std::vector<Piece> Next(size_t count, Spending& spending) {
+    std::vector<Piece> pieces;
+    while (!m_steps.empty() && pieces.size() < count) {
+      Piece step = m_steps.back();
+      m_steps.pop_back();
+      TreeNode& a = step.a;
+      TreeNode& b = step.b;
+      if (a.level == b.level && a.index == b.index) {
+        // A node's own pairs: its halves', then those between the halves.
+        if (a.level <= m_level) {
+          pieces.push_back(step);
+          continue;
+        }
+        const TreeNode first{a.level - 1, 2 * a.index}, second{a.level - 1, 2 * a.index + 1};
+        if (second.index < m_tree.LevelSize(second.level)) {
+          m_steps.push_back({first, second});
+          m_steps.push_back({second, second});
+        }
+        m_steps.push_back({first, first});
+        continue;
+      }
+      // The pairs between two nodes: the higher one is split (the first
+      // one when both are as high).
+      if (!spending.Work(1)) {
+        m_steps.clear();
+        break;
+      }
+      if (!m_tree.At(a.level, a.index).Meets(m_tree.At(b.level, b.index))) continue;
+      if (a.level <= m_level && b.level <= m_level) {
+        pieces.push_back(step);
+        continue;
+      }
+      if (a.level < b.level) std::swap(a, b);
+      const TreeNode first{a.level - 1, 2 * a.index}, second{a.level - 1, 2 * a.index + 1};
+      if (second.index < m_tree.LevelSize(second.level)) m_steps.push_back({second, b});
+      m_steps.push_back({first, b});
     }
-    if (a.level < b.level) std::swap(a, b);
-    const TreeNode first{a.level - 1, 2 * a.index}, second{a.level - 1, 2 * a.index + 1};
-    Between(first, b);
-    if (second.index < tree.LevelSize(second.level)) Between(second, b);
+    return pieces;
   }
+
+ private:
+  const BoxTree& m_tree;
+  size_t m_level;
+  std::vector<Piece> m_steps;  // what the descent has still to do, the next last
 };
 
 bool Cancelled(const CrossingOptions& options) {
@@ -485,16 +559,26 @@ void Search(const MeshModel& model, const CrossingOptions& options, CrossingResu
   const BoxTree tree = BuildTree(model, order);
   if (Cancelled(options)) return MarkStopped(result);
   std::vector<uint8_t> crossing(count, 0);
-  PairBudget budget(options.pairBudget);
+  const int64_t elements = int64_t(order.size());
+  const int64_t work = std::min(options.workPerElement, INT64_MAX / elements) * elements;
+  Budgets budgets{Budget(options.pairBudget), Budget(std::max(options.workFloor, work))};
   // Pieces of about 64 leaves each.
-  TreeWork work{tree, std::min<size_t>(6, tree.Levels() - 1), {}};
-  work.Within({tree.Levels() - 1, 0});
-  RunParallel(work.pieces.size(), [&](size_t index) {
-    if (budget.Exhausted() || Cancelled(options)) return;
-    PairSearch search(model, usable, order, tree, budget, crossing);
-    search.Piece(work.pieces[index].a, work.pieces[index].b);
-  });
-  result.complete = !budget.Exhausted() && !Cancelled(options);
+  TreeWork descent(tree, std::min<size_t>(6, tree.Levels() - 1));
+  for (;;) {
+    std::vector<TreeWork::Piece> pieces;
+    {
+      Spending spending(budgets);
+      pieces = descent.Next(kPiecesPerBatch, spending);
+    }
+    if (pieces.empty()) break;
+    RunParallel(pieces.size(), [&](size_t index) {
+      if (budgets.Exhausted() || Cancelled(options)) return;
+      PairSearch search(model, usable, order, tree, budgets, crossing);
+      search.Piece(pieces[index].a, pieces[index].b);
+    });
+    if (budgets.Exhausted() || Cancelled(options)) break;
+  }
+  result.complete = !budgets.Exhausted() && !Cancelled(options);
   result.elements.reserve(size_t(std::count(crossing.begin(), crossing.end(), uint8_t(1))));
   for (size_t e = 0; e < count; ++e) {
     if (crossing[e]) result.elements.push_back(int32_t(e));

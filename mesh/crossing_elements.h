@@ -27,6 +27,16 @@
 
 struct CrossingOptions {
   int64_t pairBudget = 200000000;  // candidate pairs tested at most; beyond it the search stops, incomplete
+  // The work at most, in units of about one test of two boxes (a look at two
+  // triangles' shared corners counts as 8, a test of two triangles by the
+  // predicates as 32 more): workPerElement for each element with area, and
+  // never less than workFloor (a tenth of a second or so); beyond it the
+  // search stops, incomplete. So a mesh whose candidate pairs grow as the
+  // square of its elements (a fan of slivers round one node, thousands of
+  // copies of one triangle) takes at most a few times as long as a tidy mesh
+  // of as many elements, whose search does about 200 units per element.
+  int64_t workPerElement = 1000;
+  int64_t workFloor = 20000000;
   // Polled between pieces of the work: once it holds true the search stops
   // soon, incomplete, with a partial result for the caller to drop.
   const std::atomic<bool>* cancel = nullptr;
@@ -34,7 +44,7 @@ struct CrossingOptions {
 
 struct CrossingResult {
   int64_t count = 0;              // elements found crossing another (each counted once)
-  bool complete = true;           // false when the budget stopped the search: "at least count"
+  bool complete = true;           // false when a budget stopped the search: "at least count"
   std::vector<int32_t> elements;  // the crossing elements, ascending
 };
 
@@ -42,5 +52,5 @@ struct CrossingResult {
 // The candidate pairs are those whose bounding boxes meet in a tree of boxes
 // over the elements sorted along a space-filling curve; it takes about 36
 // bytes per element. When the candidates come within a fraction of a percent of
-// the budget the search may stop as incomplete although few pairs were left.
+// a budget the search may stop as incomplete although few pairs were left.
 int FindCrossingElements(const MeshModel& model, CrossingResult& result, const CrossingOptions& options = {});

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 
 #include "mesh/crossing_elements.h"
@@ -182,7 +183,14 @@ struct RangeFindings {
   // Elements with all corners at one position: on no edge, so their
   // duplicates are looked for apart.
   std::vector<int32_t> pointLike;
+  // Elements whose look for an earlier copy met a crowded edge and found none.
+  std::vector<int32_t> crowded;
 };
+
+// More sides than this on one edge and an element's look for an earlier copy
+// along it would take time in proportion to them: such elements are sorted
+// out together instead.
+constexpr uint32_t kCrowdedEdge = 16;
 
 // Every element of the range, and every edge at its first side.
 void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells& shells, int32_t from, int32_t to,
@@ -202,20 +210,35 @@ void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells
 
     // An earlier element with the same positions lies on this element's
     // edges: on every one for a triangle, on two of four for a quadrilateral.
-    bool onAnEdge = false, duplicate = false;
+    // A triangle looks along the edge between its two lowest positions, which
+    // every copy of it has whatever the order of its corners. Along an edge
+    // crowded with sides (a fan round one node, thousands of copies) the look
+    // is left to FindCrowdedDuplicates, so that it stays short.
+    const uint32_t low = set.positions[0];
+    uint32_t next = low;  // the lowest of the others, when there are others
+    for (int32_t k = 1; k < set.count && next == low; ++k) next = set.positions[k];
+    bool onAnEdge = false, looked = false, duplicate = false, crowded = false;
     for (int32_t k = 0; k < element.cornerCount; ++k) {
       const MeshTopology::Side side = MeshTopology::SideOf(e, k);
-      const bool lookForDuplicate = !duplicate && (element.cornerCount != 3 || !onAnEdge);
-      const MeshTopology::EdgeSides edge = topology.VisitEdge(side, [&](MeshTopology::Side other) {
-        const int32_t neighbour = MeshTopology::ElementOf(other);
-        if (lookForDuplicate && !duplicate && ordered.Original(neighbour) < ordered.Original(e) &&
-            model.elements[neighbour].cornerCount == element.cornerCount &&
-            PositionSetOf(topology, model, neighbour) == set) {
-          duplicate = true;
-        }
-      });
+      const MeshTopology::EdgeSides edge = topology.EdgeOf(side);
       const uint32_t sides = edge.along + edge.against;
       if (sides == 0) continue;  // both corners at one position: no edge
+      const uint32_t from = topology.From(side), to = topology.To(side);
+      const bool lookHere =
+          element.cornerCount != 3 || (!looked && std::min(from, to) == low && std::max(from, to) == next);
+      looked = looked || lookHere;
+      if (lookHere && !duplicate && sides > kCrowdedEdge) {
+        crowded = true;
+      } else if (lookHere && !duplicate) {
+        topology.VisitEdge(side, [&](MeshTopology::Side other) {
+          const int32_t neighbour = MeshTopology::ElementOf(other);
+          if (!duplicate && ordered.Original(neighbour) < ordered.Original(e) &&
+              model.elements[neighbour].cornerCount == element.cornerCount &&
+              PositionSetOf(topology, model, neighbour) == set) {
+            duplicate = true;
+          }
+        });
+      }
       onAnEdge = true;
       shells.Join(e, MeshTopology::ElementOf(edge.first));
       if (edge.first != side) continue;
@@ -229,6 +252,7 @@ void CheckRange(const OrderedMesh& ordered, const MeshTopology& topology, Shells
         found.inconsistentSides.push_back(where);
       }
     }
+    if (crowded && !duplicate) found.crowded.push_back(e);
     if (duplicate) found.duplicates.push_back(ordered.Original(e));
     if (!onAnEdge) found.pointLike.push_back(e);
   }
@@ -254,6 +278,31 @@ void FindPointLikeDuplicates(const OrderedMesh& ordered, const MeshTopology& top
     if (keyed[i].first == keyed[i - 1].first) duplicates.push_back(keyed[i].second);
   }
   std::sort(duplicates.begin(), duplicates.end());
+}
+
+// The copies among the elements whose look met a crowded edge and found
+// none elsewhere. The first of a set of copies is among them when any later
+// one is: a triangle's copies all look along one edge, and the edges a
+// quadrilateral shares with the first of its set are all crowded when its
+// look found nothing, so the first, which looks along all its edges, met one
+// of them.
+void FindCrowdedDuplicates(const OrderedMesh& ordered, const MeshTopology& topology,
+                           const std::vector<int32_t>& crowded, std::vector<int32_t>& duplicates) {
+  struct Entry {
+    PositionSet set;
+    int32_t original;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(crowded.size());
+  for (const int32_t e : crowded) entries.push_back({PositionSetOf(topology, ordered.Model(), e), ordered.Original(e)});
+  auto key = [](const Entry& entry) {
+    const uint32_t* p = entry.set.positions;
+    return std::make_tuple(entry.set.count, p[0], p[1], p[2], p[3], entry.original);
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].set == entries[i - 1].set) duplicates.push_back(entries[i].original);
+  }
 }
 
 // The findings in the caller's order: sides by element, then corner.
@@ -292,7 +341,7 @@ void CheckElementsAndEdges(const OrderedMesh& ordered, const MeshTopology& topol
                int32_t(n * int64_t(range + 1) / kRanges), found[range]);
   });
   SumShellVolumes(model, shells, found);
-  std::vector<int32_t> pointLike;
+  std::vector<int32_t> pointLike, crowded;
   for (const RangeFindings& range : found) {
     result.triangles += range.triangles;
     result.quadrilaterals += range.quadrilaterals;
@@ -305,7 +354,9 @@ void CheckElementsAndEdges(const OrderedMesh& ordered, const MeshTopology& topol
     Append(result.degenerate, range.degenerate);
     Append(result.duplicates, range.duplicates);
     Append(pointLike, range.pointLike);
+    Append(crowded, range.crowded);
   }
+  if (!crowded.empty()) FindCrowdedDuplicates(ordered, topology, crowded, result.duplicates);
   SortByElement(result.openSides);
   SortByElement(result.nonManifoldSides);
   SortByElement(result.inconsistentSides);

@@ -261,12 +261,58 @@ bool MeshTopology::ListSides() {
     }
     for (size_t p = m_firstSide.size() - 1; p > 0; --p) m_firstSide[p] = m_firstSide[p - 1];
     m_firstSide[0] = 0;
+    for (size_t p = 0; p + 1 < m_firstSide.size(); ++p) {
+      if (m_firstSide[p + 1] - m_firstSide[p] <= uint32_t(kSortedFrom)) continue;
+      std::sort(m_sides.begin() + m_firstSide[p], m_sides.begin() + m_firstSide[p + 1], [&](Side a, Side b) {
+        return To(a) != To(b) ? To(a) < To(b) : Rank(a) < Rank(b);
+      });
+    }
   } catch (const std::bad_alloc&) {
     m_firstSide = {};
     m_sides = {};
     return false;
   }
   return true;
+}
+
+const MeshTopology::Side* MeshTopology::SortedRunStart(const Side* begin, const Side* end, uint32_t to) const {
+  return std::partition_point(begin, end, [&](Side side) { return To(side) < to; });
+}
+
+MeshTopology::EdgeSides MeshTopology::EdgeOf(Side side) const {
+  EdgeSides edge;
+  const uint32_t from = From(side), to = To(side);
+  if (from == to) return edge;
+  edge.first = side;
+  uint64_t firstRank = Rank(side);
+  auto take = [&](Side other) {
+    if (Rank(other) < firstRank) {
+      edge.first = other;
+      firstRank = Rank(other);
+    }
+  };
+  // The sides one way; a sorted run holds the first of them in front.
+  auto count = [&](uint32_t a, uint32_t b) {
+    const Side* begin = m_sides.data() + m_firstSide[a];
+    const Side* end = m_sides.data() + m_firstSide[a + 1];
+    uint32_t found = 0;
+    if (end - begin <= kSortedFrom) {
+      for (; begin != end; ++begin) {
+        if (To(*begin) == b) {
+          ++found;
+          take(*begin);
+        }
+      }
+      return found;
+    }
+    begin = SortedRunStart(begin, end, b);
+    const Side* runEnd = std::partition_point(begin, end, [&](Side s) { return To(s) <= b; });
+    if (begin != runEnd) take(*begin);
+    return uint32_t(runEnd - begin);
+  };
+  edge.along = count(from, to);
+  edge.against = count(to, from);
+  return edge;
 }
 
 }  // namespace ketmo

@@ -10,9 +10,10 @@ namespace ketmo {
 
 // How a mesh's elements meet: the positions of its corners (equal coordinates
 // are one position) and, for every position, the element sides that start
-// there. Shared by the check and the orientation; built in time and memory
-// linear in the mesh (16 bytes per element for the corners' positions, 4 per
-// side and 4 per position for the lists).
+// there. Shared by the check and the orientation; built in memory linear in
+// the mesh (16 bytes per element for the corners' positions, 4 per side and 4
+// per position for the lists) and in time linear in it but for the sorting of
+// positions with many sides.
 class MeshTopology {
  public:
   // A side of an element as one number: element x 4 + corner; the side runs
@@ -58,7 +59,9 @@ class MeshTopology {
     Side first = 0;         // the first of all, in the caller's element order (Rank)
     Side other = 0;         // with exactly two sides: the one that is not `side`
   };
-  // Counts them, calling visit(other) for every side on the edge.
+  // Counts them, calling visit(other) for every side on the edge: in time
+  // proportional to their number, however many sides the edge's positions
+  // have (a fan of thousands round one position).
   template <typename Visit>
   EdgeSides VisitEdge(Side side, Visit&& visit) const {
     EdgeSides edge;
@@ -74,31 +77,54 @@ class MeshTopology {
       if (other != side) edge.other = other;
       visit(other);
     };
-    for (uint32_t i = m_firstSide[from]; i < m_firstSide[from + 1]; ++i) {
-      if (To(m_sides[i]) == to) {
-        ++edge.along;
-        take(m_sides[i]);
-      }
-    }
-    for (uint32_t i = m_firstSide[to]; i < m_firstSide[to + 1]; ++i) {
-      if (To(m_sides[i]) == from) {
-        ++edge.against;
-        take(m_sides[i]);
-      }
-    }
+    VisitSidesBetween(from, to, [&](Side other) {
+      ++edge.along;
+      take(other);
+    });
+    VisitSidesBetween(to, from, [&](Side other) {
+      ++edge.against;
+      take(other);
+    });
     return edge;
   }
+  // The same counts and first side without visiting (`other` is left 0): in
+  // time independent of the number of sides on the edge (thousands of copies
+  // of one element).
+  EdgeSides EdgeOf(Side side) const;
 
-  // Calls visit(side) for every side that starts at `position`, in element
-  // order (sides whose two corners share a position are in no list).
+  // Calls visit(side) for every side that starts at `position` (sides whose
+  // two corners share a position are in no list): in element order, or, at
+  // a position with more than kSortedFrom sides, by where they lead.
   template <typename Visit>
   void VisitSidesFrom(uint32_t position, Visit&& visit) const {
     for (uint32_t i = m_firstSide[position]; i < m_firstSide[position + 1]; ++i) visit(m_sides[i]);
   }
 
+  // Calls visit(side) for every side from one position to another, in the
+  // caller's element order when the position has more than kSortedFrom sides.
+  template <typename Visit>
+  void VisitSidesBetween(uint32_t from, uint32_t to, Visit&& visit) const {
+    const Side* begin = m_sides.data() + m_firstSide[from];
+    const Side* end = m_sides.data() + m_firstSide[from + 1];
+    if (end - begin <= kSortedFrom) {
+      for (; begin != end; ++begin) {
+        if (To(*begin) == to) visit(*begin);
+      }
+      return;
+    }
+    for (begin = SortedRunStart(begin, end, to); begin != end && To(*begin) == to; ++begin) visit(*begin);
+  }
+
+  // A position with more sides than this has them sorted by the position
+  // they lead to, then by Rank, so that the sides of one edge are found by
+  // halving instead of a walk over all of them.
+  static constexpr ptrdiff_t kSortedFrom = 32;
+
  private:
   // Weld for a mesh whose elements share their nodes.
   bool WeldNodes(const MeshModel& model);
+  // In a sorted list: the first side that leads to `to` or beyond.
+  const Side* SortedRunStart(const Side* begin, const Side* end, uint32_t to) const;
 
   const MeshModel* m_model = nullptr;
   const int32_t* m_original = nullptr;  // per element: its index in the caller's order

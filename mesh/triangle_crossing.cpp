@@ -113,14 +113,8 @@ bool ApartFromPlane(const SpaceTriangle& p, const SpaceTriangle& q, const bool q
   return true;
 }
 
-}  // namespace
-
-bool IsDegenerate(const SpaceTriangle& t) {
-  return ProjectedArea(t, 0, 1) == 0 && ProjectedArea(t, 1, 2) == 0 && ProjectedArea(t, 2, 0) == 0;
-}
-
-bool TrianglesCross(const SpaceTriangle& p, const SpaceTriangle& q) {
-  bool pShared[3] = {false, false, false}, qShared[3] = {false, false, false};
+// Which corners of p and q lie at the same place; returns how many pairs do.
+int SharedCorners(const SpaceTriangle& p, const SpaceTriangle& q, bool pShared[3], bool qShared[3]) {
   int shared = 0;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
@@ -130,6 +124,41 @@ bool TrianglesCross(const SpaceTriangle& p, const SpaceTriangle& q) {
       }
     }
   }
+  return shared;
+}
+
+// The box of t's side opposite a corner meets the box of `other`.
+bool OppositeSideNear(const SpaceTriangle& t, int corner, const SpaceTriangle& other) {
+  const double* a = t.corner[(corner + 1) % 3];
+  const double* b = t.corner[(corner + 2) % 3];
+  for (int k = 0; k < 3; ++k) {
+    const double lo = std::fmin(other.corner[0][k], std::fmin(other.corner[1][k], other.corner[2][k]));
+    const double hi = std::fmax(other.corner[0][k], std::fmax(other.corner[1][k], other.corner[2][k]));
+    if (std::fmax(a[k], b[k]) < lo || std::fmin(a[k], b[k]) > hi) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsDegenerate(const SpaceTriangle& t) {
+  return ProjectedArea(t, 0, 1) == 0 && ProjectedArea(t, 1, 2) == 0 && ProjectedArea(t, 2, 0) == 0;
+}
+
+bool TrianglesMayCross(const SpaceTriangle& p, const SpaceTriangle& q) {
+  bool pShared[3] = {false, false, false}, qShared[3] = {false, false, false};
+  const int shared = SharedCorners(p, q, pShared, qShared);
+  if (shared == 3) return false;
+  if (shared != 1) return true;
+  // Whatever else two triangles sharing one corner have in common reaches
+  // the side of one of them opposite that corner (see TrianglesCross).
+  const int pCorner = pShared[0] ? 0 : pShared[1] ? 1 : 2, qCorner = qShared[0] ? 0 : qShared[1] ? 1 : 2;
+  return OppositeSideNear(p, pCorner, q) || OppositeSideNear(q, qCorner, p);
+}
+
+bool TrianglesCross(const SpaceTriangle& p, const SpaceTriangle& q) {
+  bool pShared[3] = {false, false, false}, qShared[3] = {false, false, false};
+  const int shared = SharedCorners(p, q, pShared, qShared);
   // The same triangle twice is a duplicate, which the check counts as such
   // and the clean-up removes: it is not counted again as a crossing.
   if (shared == 3) return false;

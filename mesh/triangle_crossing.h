@@ -21,4 +21,11 @@ bool IsDegenerate(const SpaceTriangle& t);
 // three places are a duplicate, not a crossing.
 bool TrianglesCross(const SpaceTriangle& p, const SpaceTriangle& q);
 
+// A quick look that settles, without the predicates, pairs that cannot
+// cross: false for two triangles at the same three places, and for two that
+// share exactly one corner while neither's side opposite it comes within the
+// other's box (the slivers of a fan round one node); true when
+// TrianglesCross has to decide.
+bool TrianglesMayCross(const SpaceTriangle& p, const SpaceTriangle& q);
+
 }  // namespace ketmo

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "mesh/mesh_test_support.h"
+#include "mesh/triangle_crossing.h"
 #include "support/check_meshes.h"
 #include "support/mesh_fixtures.h"
 
@@ -225,6 +227,125 @@ TEST(CrossingElements, StopsIncompleteWhenAskedTo) {
 
   stop = true;
   EXPECT_FALSE(Find(wheel.model, options).complete);
+}
+
+// Node 0 in the middle joined to successive nodes of a loop round it, each
+// `step` on from the last: a little over a turn each (a reader's fan of a
+// long concave face), every triangle overlaps most others; a small step
+// gives the slivers of a disc, which only touch.
+MeshModel Fan(int count, double step) {
+  std::vector<MeshNode> nodes{{0, 0, 0}};
+  std::vector<std::vector<int32_t>> triangles;
+  for (int k = 0; k <= count; ++k) nodes.push_back({std::cos(step * k), std::sin(step * k), 0});
+  for (int k = 0; k < count; ++k) triangles.push_back({0, k + 1, k + 2});
+  return MakeMesh(nodes, triangles);
+}
+
+ketmo::SpaceTriangle TriangleOf(const MeshModel& model, int32_t e) {
+  ketmo::SpaceTriangle t;
+  for (int c = 0; c < 3; ++c) {
+    const MeshNode& node = model.nodes[model.elements[e].indices[c]];
+    t.corner[c][0] = node.x;
+    t.corner[c][1] = node.y;
+    t.corner[c][2] = node.z;
+  }
+  return t;
+}
+
+// Every pair of a triangle mesh tested in turn.
+std::vector<int32_t> CrossingPairByPair(const MeshModel& model) {
+  std::vector<bool> crossing(size_t(model.elementCount), false);
+  for (int32_t a = 0; a < model.elementCount; ++a) {
+    for (int32_t b = a + 1; b < model.elementCount; ++b) {
+      if (ketmo::TrianglesCross(TriangleOf(model, a), TriangleOf(model, b))) {
+        crossing[size_t(a)] = crossing[size_t(b)] = true;
+      }
+    }
+  }
+  std::vector<int32_t> elements;
+  for (int32_t e = 0; e < model.elementCount; ++e) {
+    if (crossing[size_t(e)]) elements.push_back(e);
+  }
+  return elements;
+}
+
+// The search's work grows with the elements, not with their candidate pairs:
+// within its budget a fan round one node is searched whole, pair by pair's
+// answer; beyond it the search stops, says so, and what it found crosses.
+TEST(CrossingElements, AFanRoundOneNodeIsSearchedWithinAWorkBudgetOfItsElements) {
+  ScopedModel fan{Fan(600, 2.4)};
+  const std::vector<int32_t> pairByPair = CrossingPairByPair(fan.model);
+  ASSERT_GT(pairByPair.size(), 500u);
+  const CrossingResult whole = Find(fan.model);
+  EXPECT_TRUE(whole.complete);
+  EXPECT_EQ(whole.elements, pairByPair);
+
+  CrossingOptions options;
+  options.workFloor = 0;
+  options.workPerElement = 40;  // a fifth of the pairs round the node
+  const CrossingResult part = Find(fan.model, options);
+  EXPECT_FALSE(part.complete);
+  EXPECT_GT(part.count, 0);
+  EXPECT_EQ(part.count, int64_t(part.elements.size()));
+  EXPECT_TRUE(std::includes(pairByPair.begin(), pairByPair.end(), part.elements.begin(), part.elements.end()));
+}
+
+// With the budgets as the check and the window have them: 10,000 slivers
+// round one node have 50 million candidate pairs, far more work than 1,000
+// tests of two boxes per element, though far fewer than 200 million pairs;
+// 20,000 overlapping triangles round one node likewise, and they still show
+// crossing elements.
+TEST(CrossingElements, FansRoundOneNodeStopAtTheDefaultWorkBudget) {
+  ScopedModel disc{Fan(10000, 2 * M_PI / 10000)};
+  const CrossingResult slivers = Find(disc.model);
+  EXPECT_FALSE(slivers.complete);
+  EXPECT_EQ(slivers.count, 0);
+
+  ScopedModel fan{Fan(20000, 2.4)};
+  const CrossingResult overlapping = Find(fan.model);
+  EXPECT_FALSE(overlapping.complete);
+  EXPECT_GT(overlapping.count, 1000);
+  EXPECT_EQ(overlapping.count, int64_t(overlapping.elements.size()));
+}
+
+// The quick look dismisses only pairs that do not cross, and among them the
+// slivers of a fan: on triangles sharing corners, their other corners on a
+// coarse grid so that touching, coplanar and crossing pairs are frequent.
+TEST(CrossingElements, TheQuickLookDismissesOnlyPairsThatDoNotCross) {
+  std::mt19937 random(35);
+  std::uniform_int_distribution<int> coordinate(-2, 2);
+  auto point = [&](double* p) {
+    for (int k = 0; k < 3; ++k) p[k] = coordinate(random);
+  };
+  int dismissed = 0, crossing = 0;
+  for (int i = 0; i < 200000; ++i) {
+    ketmo::SpaceTriangle p, q;
+    for (auto* corner : {p.corner[0], p.corner[1], p.corner[2], q.corner[0], q.corner[1], q.corner[2]}) point(corner);
+    // One, two or three corners of q at p's corners, in any of its places.
+    const int shared = 1 + i % 3;
+    for (int k = 0; k < shared; ++k) std::copy_n(p.corner[k], 3, q.corner[(k + i / 3) % 3]);
+    if (ketmo::IsDegenerate(p) || ketmo::IsDegenerate(q)) continue;
+    const bool cross = ketmo::TrianglesCross(p, q);
+    crossing += cross;
+    if (!ketmo::TrianglesMayCross(p, q)) {
+      ++dismissed;
+      ASSERT_FALSE(cross) << i;
+    }
+  }
+  EXPECT_GT(dismissed, 1000);
+  EXPECT_GT(crossing, 1000);
+
+  // Slivers that are not neighbours: their boxes meet only at the node
+  // (or, across the axes, barely beyond it).
+  ScopedModel disc{Fan(64, 2 * M_PI / 64)};
+  int pairs = 0, slivers = 0;
+  for (int32_t a = 0; a < disc.model.elementCount; ++a) {
+    for (int32_t b = a + 2; b < std::min(a + 16, disc.model.elementCount); ++b) {
+      ++pairs;
+      slivers += !ketmo::TrianglesMayCross(TriangleOf(disc.model, a), TriangleOf(disc.model, b));
+    }
+  }
+  EXPECT_GT(slivers, pairs * 9 / 10);
 }
 
 }  // namespace
