@@ -164,7 +164,11 @@ int PrintMeshInfo(const std::string& path) {
   std::printf("file: %s\nnodes: %d\nelements: %d\n", path.c_str(), model.nodeCount, model.elementCount);
   std::printf("bounds: %.9g %.9g %.9g to %.9g %.9g %.9g\n", model.minX, model.minY, model.minZ, model.maxX, model.maxY,
               model.maxZ);
-  if (!report.unit.empty()) std::printf("unit: %s\n", report.unit.c_str());
+  if (model.unit != LengthUnit::kNone) {
+    std::printf("unit: %s\n", UnitName(model.unit));
+  } else {
+    std::printf("unit: none declared (millimetres when written as 3MF)\n");
+  }
   if (report.skippedFaces > 0) std::printf("skipped faces: %lld (fewer than three corners)\n", (long long)report.skippedFaces);
   std::printf("read in: %.3f s\n", seconds);
   FreeMesh(model);

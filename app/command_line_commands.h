@@ -41,7 +41,7 @@ int ReportUsage(const std::string& message);
 // status of the first failure, else success.
 int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = false);
 
-// Prints the counts, the bounds and the reading time of a file.
+// Prints the counts, the bounds, the unit and the reading time of a file.
 int PrintMeshInfo(const std::string& path);
 
 // Checks a mesh for open, non-manifold and inconsistent edges, degenerate

@@ -100,8 +100,10 @@ class ThreeMfReader {
     }
     Place(model);
     ComputeBounds(model);
+    // A model that names no unit is in millimetres.
     const std::string& unit = m_parts[0].unit;
     m_report.unit = unit.empty() ? "millimeter" : unit;
+    model.unit = UnitOfName(m_report.unit.c_str());
     return 0;
   }
 
