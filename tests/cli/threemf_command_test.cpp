@@ -1,9 +1,11 @@
 // 3MF packages through the command line, made and read back as a slicer
-// makes and reads them: the unit a part is in stays with it.
+// makes and reads them: the unit a part is in stays with it, and a build that
+// multiplies what its package holds is refused before it is placed.
 #include <gtest/gtest.h>
 
 #include <expat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -136,6 +138,49 @@ TEST(ThreeMfCommandTest, APartKeepsItsUnitThroughConvertAndRepairAsASlicerReadsI
   EXPECT_NE(stlInfo.find("unit: none declared (millimetres when written as 3MF)\n"), std::string::npos) << stlInfo;
   EXPECT_EQ(SlicerUnit(fromStl), "millimeter");
   EXPECT_EQ(Info(fromStl).substr(0, Info(fromStl).find("unit:")), stlInfo.substr(0, stlInfo.find("unit:")));
+}
+
+// Components that place components multiply: four copies of the object below,
+// ten levels deep, place a million triangles from a few hundred bytes.
+std::string MultiplyingModel() {
+  std::string resources =
+      "<object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" z=\"0\"/>"
+      "<vertex x=\"0\" y=\"1\" z=\"0\"/></vertices><triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/></triangles>"
+      "</mesh></object>\n";
+  for (int level = 2; level <= 11; ++level) {
+    resources += "<object id=\"" + std::to_string(level) + "\"><components>";
+    for (int k = 0; k < 4; ++k) resources += "<component objectid=\"" + std::to_string(level - 1) + "\"/>";
+    resources += "</components></object>\n";
+  }
+  return Model("", resources, Item(11));
+}
+
+TEST(ThreeMfCommandTest, ABuildThatMultipliesItsPackageIsRefusedAndAPlateOfCopiesOpens) {
+  TempDir folder;
+  const std::string bomb = WritePackage(folder, "bomb.3mf", MultiplyingModel());
+  const uintmax_t bytes = std::filesystem::file_size(bomb);
+  ASSERT_LT(bytes, 1000u);
+  const std::string thumbnail = folder.File("bomb.png");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--info", bomb}, {"--thumbnail", bomb, thumbnail, "128"}}) {
+    const Outcome run = Ketmo(arguments, kWithoutDisplay);
+    EXPECT_EQ(run.status, 1) << Joined(arguments);
+    EXPECT_EQ(run.err, "ketmo: cannot read " + bomb + ": the build places 1048576 triangles from a package of " +
+                           std::to_string(bytes) + " bytes\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(thumbnail));
+
+  // Five hundred copies of a part on a plate, each placed by a build item of its own.
+  std::string items;
+  for (int i = 0; i < 500; ++i) {
+    items += Item(1, "1 0 0 0 1 0 0 0 1 " + std::to_string(i % 25 * 4) + " " + std::to_string(i / 25 * 4) + " 0");
+  }
+  const std::string plate = WritePackage(folder, "plate.3mf", Model("millimeter", Cube(1), items));
+  EXPECT_NE(Info(plate).find("elements: 6000\n"), std::string::npos);
+  const std::string out = folder.File("plate.png");
+  const Outcome run = Ketmo({"--thumbnail", plate, out, "128"}, kWithoutDisplay);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 }  // namespace
