@@ -100,12 +100,13 @@ struct Totals {
 class ThreeMfReader {
  public:
   ThreeMfReader(const ketmo::ReadOnlyFile& file, ketmo::ProgressMeter& meter, MeshReadReport& report)
-      : m_package(file, meter), m_report(report), m_packageBytes(file.Size()) {}
+      : m_package(file, meter), m_meter(meter), m_report(report), m_packageBytes(file.Size()) {}
 
   int Read(MeshModel& model) {
     const Outcome outcome = Collect();
     if (outcome == Outcome::kStopped) return kReadCancelled;
     if (outcome == Outcome::kFailed || !Link() || !Count() || !WithinPackage()) return Fail(model);
+    if (!m_meter.Admits({m_total.nodes, m_total.elements})) return kReadCancelled;
     if (AllocateMesh(model, int32_t(m_total.nodes), int32_t(m_total.elements)) != 0) {
       FreeMesh(model);
       return 1;
@@ -311,6 +312,7 @@ class ThreeMfReader {
   }
 
   ZipPackage m_package;
+  ketmo::ProgressMeter& m_meter;
   MeshReadReport& m_report;
   uint64_t m_packageBytes;
   std::string m_problem;

@@ -177,10 +177,25 @@ TEST(ThreeMfCommandTest, ABuildThatMultipliesItsPackageIsRefusedAndAPlateOfCopie
   }
   const std::string plate = WritePackage(folder, "plate.3mf", Model("millimeter", Cube(1), items));
   EXPECT_NE(Info(plate).find("elements: 6000\n"), std::string::npos);
-  const std::string out = folder.File("plate.png");
-  const Outcome run = Ketmo({"--thumbnail", plate, out, "128"}, kWithoutDisplay);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(std::filesystem::exists(out));
+  const struct {
+    std::vector<std::string> limit;
+    int status;
+    std::string message;
+  } thumbnails[] = {
+      {{}, 0, ""},
+      {{"--max-elements", "6000"}, 0, ""},
+      {{"--max-elements", "5999"}, 1, "ketmo: cannot read " + plate + ": 6000 elements, more than the 5999 of --max-elements\n"},
+  };
+  for (const auto& t : thumbnails) {
+    const std::string out = folder.File("plate.png");
+    std::filesystem::remove(out);
+    std::vector<std::string> arguments = {"--thumbnail", plate, out, "128"};
+    arguments.insert(arguments.end(), t.limit.begin(), t.limit.end());
+    const Outcome run = Ketmo(arguments, kWithoutDisplay);
+    EXPECT_EQ(run.status, t.status) << Joined(arguments);
+    EXPECT_EQ(run.err, t.message);
+    EXPECT_EQ(std::filesystem::exists(out), t.status == 0) << Joined(arguments);
+  }
 }
 
 }  // namespace

@@ -337,16 +337,40 @@ std::string Plate(int count) {
   return items;
 }
 
+// Records the size a reader asks it to admit, and refuses it, so that a build
+// is counted without being placed.
+class RefusingJudge : public ReadObserver {
+ public:
+  bool Continue(double) override { return true; }
+  bool Admits(const DeclaredSize& size) override {
+    asked.push_back(size);
+    return false;
+  }
+  std::vector<DeclaredSize> asked;
+};
+
 // Slicers' plates hold hundreds of copies of a part, and a thousand of a small
 // one: what the package holds bounds such builds far above them.
 TEST(ThreeMfReaderTest, BuildsOfHundredsOfCopiesOfAPartAreRead) {
   TempDir dir;
+  {
+    ScopedModel scoped;
+    MeshReadReport report;
+    const std::string path = WriteModel(dir, Model(Strip(1, 12), Plate(1000)));
+    ASSERT_EQ(Read3mf(path.c_str(), scoped.model, nullptr, &report), 0) << report.problem;
+    EXPECT_EQ(scoped.model.elementCount, 12000);
+    EXPECT_EQ(scoped.model.nodeCount, 14000);
+  }
+  // Fifty million triangles are counted here, not placed.
   ScopedModel scoped;
   MeshReadReport report;
-  const std::string path = WriteModel(dir, Model(Strip(1, 12), Plate(1000)));
-  ASSERT_EQ(Read3mf(path.c_str(), scoped.model, nullptr, &report), 0) << report.problem;
-  EXPECT_EQ(scoped.model.elementCount, 12000);
-  EXPECT_EQ(scoped.model.nodeCount, 14000);
+  RefusingJudge judge;
+  const std::string path = WriteModel(dir, Model(Strip(1, 100000), Plate(500)));
+  EXPECT_EQ(Read3mf(path.c_str(), scoped.model, &judge, &report), kReadCancelled) << report.problem;
+  ASSERT_EQ(judge.asked.size(), 1u);
+  EXPECT_EQ(judge.asked[0].elements, 50000000u);
+  EXPECT_EQ(judge.asked[0].nodes, 500u * 100002u);
+  EXPECT_EQ(scoped.model.nodes, nullptr);
 }
 
 class RecordingObserver : public ReadObserver {
