@@ -40,7 +40,7 @@ constexpr char kHelp[] =
     "  --max-elements N   with --thumbnail: refuse, before reading it, a file that declares more than N\n"
     "                     elements (a PLY or OFF header, a binary STL, what a 3MF build places;\n"
     "                     default 20000000)\n"
-    "  --info IN          print the counts, the bounds and the reading time of IN\n"
+    "  --info IN          print the counts, the bounds, the unit and the reading time of IN\n"
     "  --check IN         check IN for open, non-manifold and inconsistent edges (elements facing\n"
     "                     the other way), degenerate and duplicate elements; print the counts, the\n"
     "                     shells, the bounds, the area and the volume (or 'not closed'); a mesh without\n"
