@@ -17,7 +17,7 @@ constexpr char kHelp[] =
     "Usage: ketmo [FILE...]\n"
     "       ketmo --convert IN OUT [IN OUT ...] [--binary]\n"
     "       ketmo --render IN OUT [--size WxH] [--fit] [--mode M] [--face C] [--wire C] [--back C]\n"
-    "       ketmo --thumbnail IN OUT SIZE [--max-bytes N]\n"
+    "       ketmo --thumbnail IN OUT SIZE [--max-bytes N] [--max-elements N]\n"
     "       ketmo --info IN\n"
     "       ketmo --check IN [--json]\n"
     "       ketmo --repair IN OUT [--max-hole N] [--json] [--binary]\n"
@@ -38,7 +38,10 @@ constexpr char kHelp[] =
     "                     background; nothing is written for a file that cannot be read or holds no\n"
     "                     element, nor over IN itself\n"
     "  --max-bytes N      with --thumbnail: refuse a file larger than N bytes (default 200000000)\n"
-    "  --info IN          print the counts, the bounds and the reading time of IN\n"
+    "  --max-elements N   with --thumbnail: refuse, before reading it, a file that declares more than N\n"
+    "                     elements (a PLY or OFF header, a binary STL, what a 3MF build places;\n"
+    "                     default 20000000)\n"
+    "  --info IN          print the counts, the bounds, the unit and the reading time of IN\n"
     "  --check IN         check IN for open, non-manifold and inconsistent edges (elements facing\n"
     "                     the other way), degenerate, duplicate and crossing elements (elements that\n"
     "                     meet another other than at their shared corners and sides); print the\n"
@@ -86,6 +89,12 @@ bool NumberIn(std::string_view text, int low, int high, int& value) {
   }
   value = given;
   return true;
+}
+
+// A whole decimal number of any size that fits 64 bits.
+bool WholeNumber(std::string_view text, uint64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 // "WxH" with each side within [1, 16384].
@@ -146,16 +155,21 @@ int RunCommandLine(const CommandLineRequest& arguments) {
       if (!NumberIn(files[2], 16, 2048, size)) {
         return ReportUsage("--thumbnail wants a SIZE from 16 to 2048, not '" + files[2] + "'");
       }
-      uint64_t maxBytes = 200000000;
-      if (const auto given = arguments.values.find("max-bytes"); given != arguments.values.end()) {
-        const auto [end, error] =
-            std::from_chars(given->second.data(), given->second.data() + given->second.size(), maxBytes);
-        if (error != std::errc() || end != given->second.data() + given->second.size() || given->second.empty()) {
-          return ReportUsage("--max-bytes wants a whole number of bytes, not '" + given->second + "'");
+      ThumbnailLimits limits;
+      const struct {
+        const char* name;
+        const char* what;
+        uint64_t* value;
+      } given[] = {{"max-bytes", "bytes", &limits.bytes}, {"max-elements", "elements", &limits.elements}};
+      for (const auto& limit : given) {
+        const auto value = arguments.values.find(limit.name);
+        if (value != arguments.values.end() && !WholeNumber(value->second, *limit.value)) {
+          return ReportUsage(std::string("--") + limit.name + " wants a whole number of " + limit.what + ", not '" +
+                             value->second + "'");
         }
       }
       if (const int refused = RefuseWritingOverInput(files[0], files[1]); refused != kExitSuccess) return refused;
-      return WriteThumbnail(files[0], files[1], size, maxBytes);
+      return WriteThumbnail(files[0], files[1], size, limits);
     }
     case Command::Info:
       if (files.size() != 1) return ReportUsage("--info takes one file");

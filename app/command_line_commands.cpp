@@ -61,6 +61,25 @@ std::string WhyUnwritable(const std::string& path, int error) {
   return error != 0 ? std::strerror(error) : "the write failed";
 }
 
+// Stops a read whose file declares more elements than the budget, before the
+// reader takes storage for them; the reader then returns as if stopped.
+class ElementBudget : public ReadObserver {
+ public:
+  explicit ElementBudget(uint64_t most) : m_most(most) {}
+  bool Continue(double) override { return true; }
+  bool Admits(const DeclaredSize& size) override {
+    if (size.elements <= m_most) return true;
+    m_refused = size.elements;
+    return false;
+  }
+  // The elements of the mesh refused; 0 when none was.
+  uint64_t Refused() const { return m_refused; }
+
+ private:
+  uint64_t m_most;
+  uint64_t m_refused = 0;
+};
+
 // A fixed oblique direction: turned 30 degrees about the vertical axis, then
 // tipped 25 degrees towards the viewer, so that neither a flat part lying in
 // a coordinate plane nor a part standing up is seen edge-on.
@@ -77,16 +96,22 @@ void TurnForThumbnail(CKetmoView& view) {
 
 }  // namespace
 
-bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport* report) {
+bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport* report, uint64_t mostElements) {
   g_ranOutOfMemory = false;
   const MeshMessageHandler previous = SetOutOfMemoryHandler([](const char*) { g_ranOutOfMemory = true; });
   MeshReadReport own;
   if (!report) report = &own;
   const MeshFormat* format = nullptr;
-  const int result = ReadMeshFile(path.c_str(), model, nullptr, report, &format);
+  ElementBudget budget(mostElements);
+  const int result = ReadMeshFile(path.c_str(), model, mostElements == UINT64_MAX ? nullptr : &budget, report, &format);
   SetOutOfMemoryHandler(previous);
   if (result == 0) return true;
   FreeMesh(model);
+  if (budget.Refused() > 0) {
+    std::fprintf(stderr, "ketmo: cannot read %s: %llu elements, more than the %llu of --max-elements\n", path.c_str(),
+                 (unsigned long long)budget.Refused(), (unsigned long long)mostElements);
+    return false;
+  }
   std::fprintf(stderr, "ketmo: cannot read %s: %s\n", path.c_str(), WhyUnreadable(path, format, *report).c_str());
   return false;
 }
@@ -164,20 +189,24 @@ int PrintMeshInfo(const std::string& path) {
   std::printf("file: %s\nnodes: %d\nelements: %d\n", path.c_str(), model.nodeCount, model.elementCount);
   std::printf("bounds: %.9g %.9g %.9g to %.9g %.9g %.9g\n", model.minX, model.minY, model.minZ, model.maxX, model.maxY,
               model.maxZ);
-  if (!report.unit.empty()) std::printf("unit: %s\n", report.unit.c_str());
+  if (model.unit != LengthUnit::kNone) {
+    std::printf("unit: %s\n", UnitName(model.unit));
+  } else {
+    std::printf("unit: none declared (millimetres when written as 3MF)\n");
+  }
   if (report.skippedFaces > 0) std::printf("skipped faces: %lld (fewer than three corners)\n", (long long)report.skippedFaces);
   std::printf("read in: %.3f s\n", seconds);
   FreeMesh(model);
   return kExitSuccess;
 }
 
-int WriteThumbnail(const std::string& input, const std::string& output, int size, uint64_t maxBytes) {
+int WriteThumbnail(const std::string& input, const std::string& output, int size, const ThumbnailLimits& limits) {
   // A file manager asks for every file it shows: a huge one is refused at
   // once rather than read.
   struct stat status;
-  if (stat(input.c_str(), &status) == 0 && S_ISREG(status.st_mode) && uint64_t(status.st_size) > maxBytes) {
+  if (stat(input.c_str(), &status) == 0 && S_ISREG(status.st_mode) && uint64_t(status.st_size) > limits.bytes) {
     std::fprintf(stderr, "ketmo: cannot read %s: %llu bytes, more than the %llu of --max-bytes\n", input.c_str(),
-                 (unsigned long long)status.st_size, (unsigned long long)maxBytes);
+                 (unsigned long long)status.st_size, (unsigned long long)limits.bytes);
     return kExitUnreadable;
   }
   RenderRequest request;
@@ -187,6 +216,7 @@ int WriteThumbnail(const std::string& input, const std::string& output, int size
   request.mode = FacesOneSided;
   request.fit = true;
   request.thumbnail = true;
+  request.mostElements = limits.elements;
   return RenderMesh(request);
 }
 
@@ -195,7 +225,7 @@ int RenderMesh(const RenderRequest& request) {
     return ReportUsage("cannot write " + request.output + ": the name must end in .png, .jpg, .jpeg or .bmp");
   }
   MeshModel model;
-  if (!ReadMeshReporting(request.input, model)) return kExitUnreadable;
+  if (!ReadMeshReporting(request.input, model, nullptr, request.mostElements)) return kExitUnreadable;
   // A file manager keeps whatever it is given as the file's picture: an empty
   // one would stand for the file until it changes.
   if (request.thumbnail && model.elementCount == 0) {

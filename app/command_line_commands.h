@@ -18,8 +18,11 @@ inline constexpr int kExitDefects = 4;  // --check: the mesh was read and has a 
 
 // Reads by the rules of Open (the format the name's ending names, else the
 // one the content shows); when it cannot, says why on standard error.
-// `report`, when given, receives what the reader says of the file.
-bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport* report = nullptr);
+// `report`, when given, receives what the reader says of the file. A file
+// that declares more than `mostElements` elements is refused before its mesh
+// is read.
+bool ReadMeshReporting(const std::string& path, MeshModel& model, MeshReadReport* report = nullptr,
+                       uint64_t mostElements = UINT64_MAX);
 
 // When writing `output` would write over `input` (the same file by any name),
 // says so on standard error and gives the usage status; else success.
@@ -41,7 +44,7 @@ int ReportUsage(const std::string& message);
 // status of the first failure, else success.
 int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = false);
 
-// Prints the counts, the bounds and the reading time of a file.
+// Prints the counts, the bounds, the unit and the reading time of a file.
 int PrintMeshInfo(const std::string& path);
 
 // Checks a mesh for open, non-manifold and inconsistent edges, degenerate
@@ -73,13 +76,25 @@ struct RenderRequest {
   // A thumbnail: seen from a fixed oblique direction, on a transparent
   // background, written as PNG with an alpha channel.
   bool thumbnail = false;
+  // A file that declares more elements is refused before its mesh is read.
+  uint64_t mostElements = UINT64_MAX;
+};
+
+// What the thumbnailer takes at most, since a file manager runs it on every
+// file it shows: the file's bytes, and the elements the file declares, which
+// bound the mesh's memory (a few dozen bytes each) where the file's size does
+// not (a 3MF build of components multiplies what the package holds).
+struct ThumbnailLimits {
+  uint64_t bytes = 200000000;
+  uint64_t elements = 20000000;
 };
 
 // The file manager's thumbnail: the mesh fitted into a PNG of size x size
 // pixels, faces only in the default colour, on a transparent background, seen
-// from above at an angle. Refuses a file larger than maxBytes before reading
-// it; writes nothing for a file it cannot read.
-int WriteThumbnail(const std::string& input, const std::string& output, int size, uint64_t maxBytes);
+// from above at an angle. Refuses a regular file of more bytes than the limit
+// before reading it, and a file that declares more elements than the limit
+// before reading its mesh; writes nothing for a file it cannot read.
+int WriteThumbnail(const std::string& input, const std::string& output, int size, const ThumbnailLimits& limits);
 
 // Draws the mesh as a new work area's view shows it after Open, in a
 // display-free OpenGL context, and writes the picture by the output's

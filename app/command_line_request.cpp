@@ -27,10 +27,10 @@ constexpr std::array<CommandOption, 10> kCommandOptions = {{
     {"-v", Command::Version},
 }};
 
-// The options that take a value: --render's, --thumbnail's size limit and
+// The options that take a value: --render's, --thumbnail's limits and
 // --repair's largest hole.
-constexpr std::array<std::string_view, 7> kValueOptions = {"size", "mode", "face", "wire", "back", "max-bytes",
-                                                           "max-hole"};
+constexpr std::array<std::string_view, 8> kValueOptions = {"size",      "mode",         "face",    "wire", "back",
+                                                           "max-bytes", "max-elements", "max-hole"};
 
 bool TakesValue(std::string_view name) {
   for (std::string_view option : kValueOptions) {
@@ -98,7 +98,7 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
         continue;
       }
       request.values[std::string(name)] = value;
-      if (name == "max-bytes" || name == "max-hole") continue;
+      if (name == "max-bytes" || name == "max-elements" || name == "max-hole") continue;
       renderOptionGiven = true;
       if (firstRenderOption.empty()) firstRenderOption = "--" + std::string(name);
       continue;
@@ -134,8 +134,10 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
   if (request.binary && request.command != Command::Convert && request.command != Command::Repair) {
     fail("--binary belongs to --convert and --repair");
   }
-  if (request.values.count("max-bytes") && request.command != Command::Thumbnail) {
-    fail("--max-bytes belongs to --thumbnail");
+  for (const char* limit : {"max-bytes", "max-elements"}) {
+    if (request.values.count(limit) && request.command != Command::Thumbnail) {
+      fail("--" + std::string(limit) + " belongs to --thumbnail");
+    }
   }
   if (request.values.count("max-hole") && request.command != Command::Repair) fail("--max-hole belongs to --repair");
   return request;

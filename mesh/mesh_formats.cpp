@@ -140,6 +140,8 @@ int ReadMeshFile(const char* path, MeshModel& model, ReadObserver* observer, Mes
   if (used) *used = format;
   if (!file.IsOpen()) return file.FailureResult();
   MeshReadReport unused;
+  // Only a format that declares a unit gives the mesh one.
+  model.unit = LengthUnit::kNone;
   return format->read(file, model, observer, report ? report : &unused);
 }
 

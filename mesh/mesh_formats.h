@@ -50,6 +50,8 @@ const MeshFormat& FormatOfContent(const char* start, size_t length);
 // with none of the endings, by its content. `used`, when given, is set to
 // the format it was read as. Results as the readers': 0, 1 (the model
 // empty; `report->problem` may say why), kReadCancelled.
+// The model's unit is the one the file declares (none for a format without
+// units).
 int ReadMeshFile(const char* path, MeshModel& model, ReadObserver* observer = nullptr,
                  MeshReadReport* report = nullptr, const MeshFormat** used = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "mesh/length_unit.h"
+
 // The surface mesh of one work area: nodes, triangle and quadrilateral
 // elements that refer to nodes by position, and the bounds of the nodes.
 
@@ -26,6 +28,9 @@ struct MeshModel {
   // Entries the two arrays hold; the counts never exceed them.
   int32_t nodeCapacity = 0;
   int32_t elementCapacity = 0;
+  // What the coordinates are in, as the file read declared it; it stays with
+  // the mesh through every edit, so that a 3MF written from it declares it too.
+  LengthUnit unit = LengthUnit::kNone;
 };
 
 struct Vector3 {
@@ -49,7 +54,7 @@ int ReserveElements(MeshModel& model, int32_t capacity);
 // Sets the bounds from the nodes; needs at least one node.
 void ComputeBounds(MeshModel& model);
 
-// Releases both arrays and sets both counts to 0; the bounds stay.
+// Releases both arrays and sets both counts to 0; the bounds and the unit stay.
 void FreeMesh(MeshModel& model);
 
 // Reverses an element's orientation: its corners in the opposite order (a

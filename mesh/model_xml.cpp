@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "mesh/length_unit.h"
 #include "mesh/number_text.h"
 
 namespace ketmo {
@@ -77,13 +78,6 @@ bool ReadPlacement(const char* text, AffinePlacement& placement) {
 // Attribute names without a namespace are one or a few letters: compare them
 // without building strings, since every vertex has three.
 bool Is(const char* name, const char* plain) { return std::strcmp(name, plain) == 0; }
-
-bool IsUnit(const char* unit) {
-  for (const char* known : {"micron", "millimeter", "centimeter", "inch", "foot", "meter"}) {
-    if (std::strcmp(unit, known) == 0) return true;
-  }
-  return false;
-}
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -209,7 +203,7 @@ void ModelXml::StartModel(const char** attributes) {
   m_sawModel = true;
   for (const char** a = attributes; *a; a += 2) {
     if (!Is(a[0], "unit")) continue;
-    if (!IsUnit(a[1])) return Refuse("the unit is not one of micron, millimeter, centimeter, inch, foot, meter");
+    if (UnitOfName(a[1]) == LengthUnit::kNone) return Refuse("the unit is not one of micron, millimeter, centimeter, inch, foot, meter");
     m_part.unit = a[1];
   }
 }

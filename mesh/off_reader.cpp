@@ -173,6 +173,7 @@ int ReadOffFile(const ketmo::ReadOnlyFile& file, ReadObserver* observer, MeshMod
     outcome.problem = "the counts promise more than the file holds";
     return 1;
   }
+  if (observer && !observer->Admits({uint64_t(header.vertices), uint64_t(header.faces)})) return kReadCancelled;
   TextRecords records(file, header.bodyStart, &HoldsRecord);
   // Two passes over the body: the count, then the vertices and faces.
   ProgressMeter meter(observer, 2 * records.BodyBytes());

@@ -148,6 +148,11 @@ int ReadAscii(const ketmo::ReadOnlyFile& file, const ply::Header& header, ReadOb
 int ReadPlyFile(const ketmo::ReadOnlyFile& file, ReadObserver* observer, MeshModel& model, MeshReadReport& outcome) {
   ply::Header header;
   if (!ply::ReadHeader(file, header, outcome.problem)) return 1;
+  if (observer && header.vertexElement >= 0) {
+    const int64_t faces = header.faceElement >= 0 ? header.elements[size_t(header.faceElement)].count : 0;
+    const DeclaredSize declared{uint64_t(header.elements[size_t(header.vertexElement)].count), uint64_t(faces)};
+    if (!observer->Admits(declared)) return kReadCancelled;
+  }
   if (header.format == ply::Format::kAscii) return ReadAscii(file, header, observer, model, outcome);
   return ply::ReadBinaryData(file, header, observer, model, outcome);
 }

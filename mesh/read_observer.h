@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "mesh/declared_size.h"
+
 // How a caller follows a long read and stops it. The readers call Continue from
 // their working threads, possibly from two at once, each time a piece of a few
 // megabytes is done, with the share of the whole read done so far (0 to 1).
@@ -12,6 +14,11 @@ class ReadObserver {
  public:
   virtual ~ReadObserver() = default;
   virtual bool Continue(double doneShare) = 0;
+  // Asked once, before any storage is taken for the mesh, by a reader that
+  // learns the mesh's size from what the file declares (a PLY or OFF header's
+  // counts, a binary STL's facet count, what a 3MF build places): false
+  // stops the read as Continue's false does.
+  virtual bool Admits(const DeclaredSize&) { return true; }
 };
 
 constexpr int kReadCancelled = 3;
@@ -32,6 +39,13 @@ class ProgressMeter {
     const uint64_t done = m_done.fetch_add(bytes, std::memory_order_relaxed) + bytes;
     const double share = done >= m_total ? 1.0 : double(done) / double(m_total);
     if (!m_observer->Continue(share)) m_stopped.store(true, std::memory_order_relaxed);
+    return !Stopped();
+  }
+
+  // Whether the observer takes a mesh of this size; false, and the read
+  // stopped, when it does not.
+  bool Admits(const DeclaredSize& size) {
+    if (m_observer && !m_observer->Admits(size)) m_stopped.store(true, std::memory_order_relaxed);
     return !Stopped();
   }
 

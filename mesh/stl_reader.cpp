@@ -267,6 +267,7 @@ int ReadBinary(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter)
   // The count must be one the file can hold before any storage is taken for it.
   if (file.Size() < kHeaderBytes + count * kRecordBytes) return 1;
   if (count > INT32_MAX / 3) return 1;
+  if (!meter.Admits({3 * count, count})) return kReadCancelled;
   if (AllocateMesh(model, int32_t(3 * count), int32_t(count)) != 0) return Fail(model);
 
   const uint64_t recordsPerChunk = kRecordsPerBlock * kBlocksPerChunk;

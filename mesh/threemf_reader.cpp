@@ -24,6 +24,18 @@ constexpr char kDefaultModelEntry[] = "3D/3dmodel.model";
 // Placing an instance costs a little even when it adds only a few nodes: a
 // small file of components nested deep must not keep the reader busy for long.
 constexpr uint64_t kMostInstances = uint64_t(1) << 26;
+// A build places copies of what the package holds: a plate of a thousand
+// copies of a part, or hundreds of copies of a large one, is a real project,
+// but components that place components multiply without end, and a few
+// hundred bytes can place billions of triangles. What a build places is
+// bounded by what the package holds: at most this many times the triangles of
+// its meshes, and at most this many triangles for each byte of the package (a
+// slicer's package takes several bytes for each triangle of its own).
+constexpr uint64_t kMostCopies = 10000;
+constexpr uint64_t kMostTrianglesPerByte = 1000;
+
+// a * b, or UINT64_MAX where the product does not fit.
+uint64_t SaturatedProduct(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
 // Why a read stopped short of a model.
 enum class Outcome { kRead, kFailed, kStopped };
@@ -88,20 +100,23 @@ struct Totals {
 class ThreeMfReader {
  public:
   ThreeMfReader(const ketmo::ReadOnlyFile& file, ketmo::ProgressMeter& meter, MeshReadReport& report)
-      : m_package(file, meter), m_report(report) {}
+      : m_package(file, meter), m_meter(meter), m_report(report), m_packageBytes(file.Size()) {}
 
   int Read(MeshModel& model) {
     const Outcome outcome = Collect();
     if (outcome == Outcome::kStopped) return kReadCancelled;
-    if (outcome == Outcome::kFailed || !Link() || !Count()) return Fail(model);
+    if (outcome == Outcome::kFailed || !Link() || !Count() || !WithinPackage()) return Fail(model);
+    if (!m_meter.Admits({m_total.nodes, m_total.elements})) return kReadCancelled;
     if (AllocateMesh(model, int32_t(m_total.nodes), int32_t(m_total.elements)) != 0) {
       FreeMesh(model);
       return 1;
     }
     Place(model);
     ComputeBounds(model);
+    // A model that names no unit is in millimetres.
     const std::string& unit = m_parts[0].unit;
     m_report.unit = unit.empty() ? "millimeter" : unit;
+    model.unit = UnitOfName(m_report.unit.c_str());
     return 0;
   }
 
@@ -244,6 +259,21 @@ class ThreeMfReader {
     return true;
   }
 
+  // Whether the build places no more than the package's size allows; Count
+  // has bounded the total by the model's int32 counts, so it is exact here.
+  bool WithinPackage() {
+    uint64_t own = 0;
+    for (const ModelPart& part : m_parts) own += part.triangles.size();
+    const uint64_t placed = m_total.elements;
+    if (placed <= SaturatedProduct(own, kMostCopies) &&
+        placed <= SaturatedProduct(m_packageBytes, kMostTrianglesPerByte)) {
+      return true;
+    }
+    m_problem = "the build places " + std::to_string(placed) + " triangles from a package of " +
+                std::to_string(m_packageBytes) + " bytes";
+    return false;
+  }
+
   // Every build item, and every component inside it, adds its placed copy.
   void Place(MeshModel& model) {
     int32_t node = 0;
@@ -282,7 +312,9 @@ class ThreeMfReader {
   }
 
   ZipPackage m_package;
+  ketmo::ProgressMeter& m_meter;
   MeshReadReport& m_report;
+  uint64_t m_packageBytes;
   std::string m_problem;
   ketmo::PartNames m_names;
   std::vector<ModelPart> m_parts;  // numbered as m_names

@@ -9,8 +9,9 @@
 // production extension's p:path. Every build item is placed with its
 // transform, and so is every component inside it: each placed instance adds
 // its own nodes. Triangles only; materials, colours, thumbnails, metadata and
-// other extensions are passed over. The model's unit goes to report->unit
-// ("millimeter" when the file names none).
+// other extensions are passed over. The model's unit becomes the mesh's
+// unit, and its name goes to report->unit ("millimeter" when the file names
+// none).
 // 0 loaded; 1 failure, with the model empty and report->problem saying why;
 // kReadCancelled when the observer stopped the read, with the model empty.
 int Read3mf(const char* path, MeshModel& model, ReadObserver* observer = nullptr, MeshReadReport* report = nullptr);

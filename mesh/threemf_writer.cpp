@@ -32,9 +32,13 @@ constexpr std::string_view kRelationships =
     " Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/>\n"
     "</Relationships>\n";
 
-constexpr std::string_view kModelHead =
+constexpr std::string_view kModelStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<model unit=\"millimeter\" xml:lang=\"en-US\""
+    "<model unit=\"";
+
+// After the unit's name.
+constexpr std::string_view kModelHead =
+    "\" xml:lang=\"en-US\""
     " xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
     " <metadata name=\"Application\">Ketmo</metadata>\n"
     " <resources>\n"
@@ -60,7 +64,14 @@ constexpr std::string_view kModelTail =
 // so that the text of a large mesh is never held whole.
 class ModelText {
  public:
-  explicit ModelText(const MeshModel& model) : m_model(model), m_block(kBlock + kRecord) { zip_error_init(&m_error); }
+  explicit ModelText(const MeshModel& model)
+      : m_model(model),
+        // The numbers are written as they are: a mesh without a unit was
+        // always written as millimetres.
+        m_unit(model.unit == LengthUnit::kNone ? LengthUnit::kMillimeter : model.unit),
+        m_block(kBlock + kRecord) {
+    zip_error_init(&m_error);
+  }
   ~ModelText() { zip_error_fini(&m_error); }
   ModelText(const ModelText&) = delete;
   ModelText& operator=(const ModelText&) = delete;
@@ -141,6 +152,8 @@ class ModelText {
     switch (m_stage) {
       case Stage::kHead:
         m_stage = Stage::kVertices;
+        out = PutText(out, kModelStart);
+        out = PutText(out, UnitName(m_unit));
         return PutText(out, kModelHead);
       case Stage::kVertices:
         if (m_next == m_model.nodeCount) {
@@ -201,6 +214,7 @@ class ModelText {
   }
 
   const MeshModel& m_model;
+  LengthUnit m_unit;
   std::vector<char> m_block;
   size_t m_used = 0;  // bytes of the block that hold text
   size_t m_read = 0;  // of those, handed to the archive

@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "mesh/mesh_writers.h"
+#include "mesh/ply_writer.h"
 #include "mesh/stl_reader.h"
 #include "mesh/vrml_reader.h"
 #include "support/check_meshes.h"
@@ -425,6 +426,11 @@ TEST_F(CommandLineTest, ThumbnailIsAFittedPngWithATransparentBackgroundAndNothin
     EXPECT_GT(qBlue(picture.pixel(size / 2, size / 2)), 100);
   }
   const std::string broken = folder.Write("broken.stl", "solid x\nfacet normal 0 0 1\n");
+  // A PLY header declares its element count before the mesh is read.
+  const std::string flagPly = folder.File("flag.ply");
+  MeshModel flag = FrontFlag();
+  ASSERT_EQ(WritePly(flagPly.c_str(), flag), 0);
+  FreeMesh(flag);
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -440,13 +446,18 @@ TEST_F(CommandLineTest, ThumbnailIsAFittedPngWithATransparentBackgroundAndNothin
        "ketmo: --thumbnail wants a SIZE from 16 to 2048, not '2049'"},
       {{"--thumbnail", square, folder.File("e.png")}, 2, "ketmo: --thumbnail takes IN, OUT and SIZE"},
       {{"--info", square, "--max-bytes=5"}, 2, "ketmo: --max-bytes belongs to --thumbnail"},
+      {{"--thumbnail", flagPly, folder.File("f.png"), "128", "--max-elements", "1"}, 1,
+       "ketmo: cannot read " + flagPly + ": 2 elements, more than the 1 of --max-elements"},
+      {{"--thumbnail", square, folder.File("g.png"), "128", "--max-elements", "many"}, 2,
+       "ketmo: --max-elements wants a whole number of elements, not 'many'"},
+      {{"--info", square, "--max-elements=5"}, 2, "ketmo: --max-elements belongs to --thumbnail"},
   };
   for (const auto& c : refused) {
     const Outcome run = Ketmo(c.arguments, kWithoutDisplay);
     EXPECT_EQ(run.status, c.status) << Joined(c.arguments);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message);
   }
-  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png", "g.png"}) {
     EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
   }
 }

@@ -2,7 +2,6 @@
 
 #include "mesh/number_text.h"
 #include <gtest/gtest.h>
-#include <zip.h>
 
 namespace {
 int g_count = 0;
@@ -38,19 +37,4 @@ std::string ObjText(const MeshModel& model) {
     text += '\n';
   }
   return text;
-}
-
-std::string WriteZip(const std::string& path, const ZipParts& parts, bool store) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  EXPECT_NE(archive, nullptr) << path;
-  if (!archive) return path;
-  for (const auto& [name, bytes] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-    EXPECT_GE(index, 0) << name;
-    if (store && index >= 0) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-  }
-  EXPECT_EQ(zip_close(archive), 0) << path;
-  return path;
 }

@@ -6,6 +6,7 @@
 
 #include "mesh/mesh_model.h"
 #include "support/temp_dir.h"
+#include "support/zip_file.h"
 
 // Records the out-of-memory messages raised while it lives.
 class OutOfMemoryRecorder {
@@ -29,7 +30,3 @@ struct ScopedModel {
   ~ScopedModel() { FreeMesh(model); }
 };
 
-// Writes a zip file (a 3MF package) with libzip: the parts in order, deflated
-// unless `store`. Returns the path.
-using ZipParts = std::vector<std::pair<std::string, std::string>>;
-std::string WriteZip(const std::string& path, const ZipParts& parts, bool store = false);

@@ -193,6 +193,49 @@ TEST_P(ReadObserverTest, AStopRequestInEitherPassCancelsWithTheModelEmpty) {
   }
 }
 
+// Records the sizes it is asked to admit, and admits them or not.
+class SizeJudge : public ReadObserver {
+ public:
+  explicit SizeJudge(bool admit) : m_admit(admit) {}
+  bool Continue(double) override { return true; }
+  bool Admits(const DeclaredSize& size) override {
+    asked.push_back(size);
+    return m_admit;
+  }
+  std::vector<DeclaredSize> asked;
+
+ private:
+  bool m_admit;
+};
+
+// A file whose header or record count declares its mesh is refused, when the
+// caller will not take a mesh that large, before any storage is taken; the
+// text formats tell their size only as they are read.
+TEST_P(ReadObserverTest, AReaderAsksOnceWhetherTheSizeTheFileDeclaresIsTakenBeforeReadingIt) {
+  const Kind kind = GetParam().kind;
+  const bool declares = kind == Kind::kBinaryStl || kind == Kind::kAsciiPly || kind == Kind::kBinaryPly ||
+                        kind == Kind::kOff;
+  // The strip's 3002 shared nodes; a binary STL's facets have three each.
+  const uint64_t nodes = kind == Kind::kBinaryStl ? 9000 : 3002;
+  for (bool admit : {true, false}) {
+    SCOPED_TRACE(admit ? "admitted" : "refused");
+    SizeJudge judge(admit);
+    ScopedModel model;
+    const int result = Read(model.model, &judge);
+    if (!declares) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(judge.asked.empty());
+      continue;
+    }
+    ASSERT_EQ(judge.asked.size(), 1u);
+    EXPECT_EQ(judge.asked[0].nodes, nodes);
+    EXPECT_EQ(judge.asked[0].elements, 3000u);
+    EXPECT_EQ(result, admit ? 0 : kReadCancelled);
+    EXPECT_EQ(model.model.elementCount, admit ? 3000 : 0);
+    EXPECT_EQ(model.model.nodes == nullptr, !admit);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadObserverTest,
                          ::testing::Values(Case{"AsciiStl", Kind::kAsciiStl}, Case{"BinaryStl", Kind::kBinaryStl},
                                            Case{"Vrml", Kind::kVrml}, Case{"Obj", Kind::kObj},

@@ -226,15 +226,29 @@ std::string EntityBomb() {
   return doctype + "]>\n<model><metadata name=\"x\">&a9;</metadata></model>\n";
 }
 
-// Ten copies of the one below, ten levels deep: 10^10 triangles from a few lines.
-std::string NestedBomb() {
-  std::string resources = Triangle(1);
-  for (int level = 2; level <= 11; ++level) {
-    std::string copies;
-    for (int k = 0; k < 10; ++k) copies += Component(level - 1);
-    resources += Components(level, copies);
+// Object 1, then `levels` objects each placing `copies` of the one below; the
+// build places the last: copies^levels copies of object 1.
+std::string NestedCopies(const std::string& first, int copies, int levels) {
+  std::string resources = first;
+  for (int level = 2; level <= levels + 1; ++level) {
+    std::string components;
+    for (int k = 0; k < copies; ++k) components += Component(level - 1);
+    resources += Components(level, components);
   }
-  return Model(resources, Item(11));
+  return Model(resources, Item(levels + 1));
+}
+
+// Ten copies of the one below, ten levels deep: 10^10 triangles from a few lines.
+std::string NestedBomb() { return NestedCopies(Triangle(1), 10, 10); }
+
+// Object `id`: `count` triangles, all on the same three vertices, which
+// deflate to almost nothing.
+std::string RepeatedTriangle(int id, int count) {
+  std::string triangles;
+  for (int t = 0; t < count; ++t) triangles += "<triangle v1=\"0\" v2=\"1\" v3=\"2\"/>\n";
+  return "  <object id=\"" + std::to_string(id) + "\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/>"
+         "<vertex x=\"1\" y=\"0\" z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/></vertices><triangles>\n" +
+         triangles + "</triangles></mesh></object>\n";
 }
 
 TEST(ThreeMfReaderTest, RefusesBrokenAndHostilePackagesWithAProblemAndAnEmptyModel) {
@@ -276,6 +290,12 @@ TEST(ThreeMfReaderTest, RefusesBrokenAndHostilePackagesWithAProblemAndAnEmptyMod
        "3D/none.model is missing"},
       {"bad transform", model(Model(Triangle(1), Item(1, "1 0 0 1"))), "transform"},
       {"nested copies beyond the model's counts", model(NestedBomb()), "more than 2147483647"},
+      // A million copies of one triangle from a few hundred bytes.
+      {"nested copies beyond the package's triangles", model(NestedCopies(Triangle(1), 4, 10)),
+       "the build places 1048576 triangles from a package of "},
+      // A thousand copies of 4000 triangles that deflate to a few hundred bytes.
+      {"nested copies beyond the package's bytes", model(NestedCopies(RepeatedTriangle(1, 4000), 10, 3)),
+       "the build places 4000000 triangles from a package of "},
       {"nothing placed", model(Model(Triangle(1), "")), "places no triangles"},
       {"recorded size beyond the compressed bytes", WithRecordedSize(good, 0xF0000000u), "recorded size"},
   };
@@ -290,6 +310,67 @@ TEST(ThreeMfReaderTest, RefusesBrokenAndHostilePackagesWithAProblemAndAnEmptyMod
     EXPECT_EQ(scoped.model.nodes, nullptr) << c.name;
     EXPECT_NE(report.problem.find(c.problem), std::string::npos) << c.name << ": " << report.problem;
   }
+}
+
+// Object `id`: a strip of `count` triangles over count + 2 vertices, with
+// numbers of six decimals as a slicer's part has them.
+std::string Strip(int id, int count) {
+  std::string text = "  <object id=\"" + std::to_string(id) + "\" type=\"model\"><mesh><vertices>\n";
+  for (int v = 0; v < count + 2; ++v) {
+    text += "   <vertex x=\"" + std::to_string(v * 0.0731) + "\" y=\"" + std::to_string((v % 2) * 1.25 + v * 1e-4) +
+            "\" z=\"" + std::to_string((v % 13) * 0.377) + "\"/>\n";
+  }
+  text += "  </vertices><triangles>\n";
+  for (int t = 0; t < count; ++t) {
+    text += "   <triangle v1=\"" + std::to_string(t) + "\" v2=\"" + std::to_string(t + 1) + "\" v3=\"" +
+            std::to_string(t + 2) + "\"/>\n";
+  }
+  return text + "  </triangles></mesh></object>\n";
+}
+
+// `count` build items of object 1, each moved to its own place on a plate.
+std::string Plate(int count) {
+  std::string items;
+  for (int i = 0; i < count; ++i) {
+    items += Item(1, "1 0 0 0 1 0 0 0 1 " + std::to_string(i % 40 * 25) + " " + std::to_string(i / 40 * 25) + " 0");
+  }
+  return items;
+}
+
+// Records the size a reader asks it to admit, and refuses it, so that a build
+// is counted without being placed.
+class RefusingJudge : public ReadObserver {
+ public:
+  bool Continue(double) override { return true; }
+  bool Admits(const DeclaredSize& size) override {
+    asked.push_back(size);
+    return false;
+  }
+  std::vector<DeclaredSize> asked;
+};
+
+// Slicers' plates hold hundreds of copies of a part, and a thousand of a small
+// one: what the package holds bounds such builds far above them.
+TEST(ThreeMfReaderTest, BuildsOfHundredsOfCopiesOfAPartAreRead) {
+  TempDir dir;
+  {
+    ScopedModel scoped;
+    MeshReadReport report;
+    const std::string path = WriteModel(dir, Model(Strip(1, 12), Plate(1000)));
+    ASSERT_EQ(Read3mf(path.c_str(), scoped.model, nullptr, &report), 0) << report.problem;
+    EXPECT_EQ(scoped.model.elementCount, 12000);
+    EXPECT_EQ(scoped.model.nodeCount, 14000);
+  }
+  // Fifty million triangles are counted here, not placed.
+  ScopedModel scoped;
+  MeshReadReport report;
+  RefusingJudge judge;
+  const std::string path = WriteModel(dir, Model(Strip(1, 100000), Plate(500)));
+  EXPECT_EQ(Read3mf(path.c_str(), scoped.model, &judge, &report), kReadCancelled) << report.problem;
+  ASSERT_EQ(judge.asked.size(), 1u);
+  EXPECT_EQ(judge.asked[0].elements, 50000000u);
+  EXPECT_EQ(judge.asked[0].nodes, 500u * 100002u);
+  EXPECT_EQ(scoped.model.nodes, nullptr);
 }
 
 class RecordingObserver : public ReadObserver {
