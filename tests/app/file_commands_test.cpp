@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "mesh/mesh_formats.h"
 #include "mesh/stl_reader.h"
+#include "mesh/threemf_writer.h"
 #include "mesh/zeroed_storage.h"
 #include "mesh/vrml_reader.h"
 #include "res/commands.h"
@@ -171,6 +172,40 @@ TEST_F(AppTest, SaveDataWritesTheChosenTypeUnderItsExtension) {
   EXPECT_EQ(request.filterExtensions,
             (std::vector<std::string>{".stl", ".wrl", ".stl", ".obj", ".ply", ".off", ".3mf"}));
   EXPECT_TRUE(desktop.messages.empty());
+}
+
+// The unit a 3MF part is in belongs to its mesh: an edit keeps it and Save
+// data writes it; a mesh from a format without units is saved in millimetres.
+TEST_F(AppTest, SaveDataWritesA3mfPartInTheUnitItWasReadIn) {
+  CMainFrame* frame = Start();
+  MeshModel square = FrontSquare();
+  square.unit = LengthUnit::kInch;
+  const std::string inches = folder.File("inches.3mf");
+  ASSERT_EQ(Write3mf(inches.c_str(), square), 0);
+  FreeMesh(square);
+  Open(inches);
+  frame->RunCommand(ID_EDIT_FILL_HOLES);  // the square's rim: two more triangles
+  ASSERT_EQ(ActiveView()->m_model.elementCount, 4);
+
+  const struct {
+    std::string opened;  // "" for the mesh as it stands
+    std::string saved;
+    LengthUnit unit;
+  } cases[] = {
+      {"", "edited.3mf", LengthUnit::kInch},
+      {WriteSquare("square.stl", false), "from-stl.3mf", LengthUnit::kMillimeter},
+  };
+  for (const auto& c : cases) {
+    if (!c.opened.empty()) Open(c.opened);
+    desktop.AnswerSave(folder.File(c.saved), 7);
+    frame->RunCommand(ID_SAVE_DATA);
+    MeshModel back;
+    const std::string path = folder.File(c.saved);
+    ASSERT_EQ(ketmo::ReadMeshFile(path.c_str(), back), 0) << c.saved;
+    EXPECT_EQ(back.unit, c.unit) << c.saved;
+    EXPECT_EQ(back.elementCount, ActiveView()->m_model.elementCount) << c.saved;
+    FreeMesh(back);
+  }
 }
 
 TEST_F(AppTest, SaveDataThatCannotWriteSaysSoAndKeepsTheTitle) {
