@@ -61,6 +61,9 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   DropReload();
   BusyCursor busy;
   PrepareDrawing();  // while the file is still being read
+  // The message pane, the counts and the picture of the mesh shown stay on
+  // the screen until the picture of the new one replaces them together.
+  const PanesWithNextPaint together;
   const int result = read.Finish();
   // A read the user stopped leaves everything as it was, without a message.
   if (result == kReadCancelled) return false;
@@ -82,6 +85,7 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   m_title = title;
   FollowFile(read.Path());
   ShowNewMesh();
+  ShowIdleText();
   NotifyStateChanged();
   return true;
 }

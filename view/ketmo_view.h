@@ -187,8 +187,9 @@ class CKetmoView : public QOpenGLWidget {
   // what it found (for tests and the benchmark: the window shows it by itself).
   void WaitForMeshCheck();
   // The message pane's text while no prompt is shown, for this view: the
-  // summary while the check is on, else the ready text. Written when the view
-  // is the active one.
+  // progress of a background read of its file once it shows; else the
+  // summary while the check is on, else the ready text, after the note on
+  // the file if there is one. Written when the view is the active one.
   std::string IdleText() const;
   void ShowIdleText() const;
   // The defects' edges, without the depth test: none is hidden by the mesh.
@@ -287,6 +288,8 @@ class CKetmoView : public QOpenGLWidget {
   // Starts a background read of the file (a read running is dropped).
   void StartReload();
   void FinishReload();
+  // Takes over the mesh of a read that has ended well, and shows it.
+  void ShowReloadedMesh(ketmo::MeshReload& reload);
   // Stops a background read and forgets it.
   void DropReload();
   void ShowReloadProgress();
