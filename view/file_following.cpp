@@ -98,8 +98,9 @@ void CKetmoView::OnFileSettled() {
     return;
   }
   if (stamp == m_fileStamp) {
-    // Back as it was (moved away and back), or only looked at.
-    SetFileNote({});
+    // Back as it was (moved away and back), only looked at, or closed by its
+    // writer without a change since it was read.
+    SetFileNote(ShownFileNote());
     return;
   }
   if (m_history.EditedSinceFile()) {
@@ -204,7 +205,7 @@ void CKetmoView::ShowReloadedMesh(ketmo::MeshReload& reload) {
     m_zoom = 100.0;
   }
   m_fileStamp = reload.Stamp();
-  SetFileNote({});
+  SetFileNote(ShownFileNote());
   // The counts in the status bar are the active work area's.
   if (InCurrentWorkArea()) UpdateStatusCounts();
   ShowNewMesh();
@@ -214,6 +215,10 @@ void CKetmoView::ShowReloadedMesh(ketmo::MeshReload& reload) {
 
 bool CKetmoView::BusyWithUser() const {
   return QApplication::activeModalWidget() != nullptr || ketmo::ReadHoldsInput();
+}
+
+std::string CKetmoView::ShownFileNote() const {
+  return m_watch && m_watch->WriterHolds() ? ketmo::text::kWriterOpenNote : "";
 }
 
 void CKetmoView::SetFileNote(const std::string& note) {

@@ -297,6 +297,9 @@ class CKetmoView : public QOpenGLWidget {
   // way: a mesh read again waits until it is over.
   bool BusyWithUser() const;
   void SetFileNote(const std::string& note);
+  // The note on the file when the mesh shows it as it is now: whether the
+  // writer that changed it still holds it open (more may come).
+  std::string ShownFileNote() const;
   // For the benchmark: with KETMO_REPORT_FIRST_PAINT=1 in the environment,
   // the first frame with a mesh writes its time since process start to
   // standard error.
