@@ -181,6 +181,7 @@ std::string CKetmoView::IdleText() const {
     if (!text.empty()) text += "  ";
     text += part;
   };
+  add(m_readFacts);
   if (m_showCheck) add(CheckSummary());
   return text.empty() ? ketmo::text::kReady : text;
 }

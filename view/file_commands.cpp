@@ -83,6 +83,7 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   m_preparedArrays = read.TakePreparedArrays();
   UpdateStatusCounts();
   m_title = title;
+  KeepReadReport(read.Report());
   FollowFile(read.Path());
   ShowNewMesh();
   ShowIdleText();
@@ -122,6 +123,19 @@ void CKetmoView::OnSaveData() {
   FollowFile(path);
   update();
   NotifyStateChanged();
+}
+
+void CKetmoView::KeepReadReport(const MeshReadReport& report) {
+  m_readFacts.clear();
+  char text[256];
+  if (!report.unit.empty()) {
+    std::snprintf(text, sizeof text, ketmo::text::kUnitFormat, report.unit.c_str());
+    m_readFacts = text;
+  }
+  if (report.skippedFaces > 0) {
+    std::snprintf(text, sizeof text, ketmo::text::kSkippedFacesFormat, static_cast<long long>(report.skippedFaces));
+    m_readFacts += (m_readFacts.empty() ? "" : "  ") + std::string(text);
+  }
 }
 
 void CKetmoView::UpdateStatusCounts() {
