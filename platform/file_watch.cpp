@@ -193,7 +193,7 @@ void FileWatch::Stop() {
   DropEntries();
   m_quiet.stop();
   m_rewatch.stop();
-  m_writerOpen = false;
+  m_writerOpen = m_writerHolds = false;
   m_path.clear();
 }
 
@@ -227,8 +227,8 @@ void FileWatch::DropEntries() {
 }
 
 void FileWatch::TakeEvent(uint32_t mask) {
-  if (mask & (IN_MODIFY | IN_CREATE)) m_writerOpen = true;
-  if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE)) m_writerOpen = false;
+  if (mask & (IN_MODIFY | IN_CREATE)) m_writerOpen = m_writerHolds = true;
+  if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE)) m_writerOpen = m_writerHolds = false;
   m_lastChangeMs = NowMs();
   m_quiet.start(kSettleMs);
   if (m_stirred) m_stirred();
@@ -237,7 +237,7 @@ void FileWatch::TakeEvent(uint32_t mask) {
 void FileWatch::LoseFolder() {
   DropEntries();
   m_rewatch.start();
-  m_writerOpen = false;
+  m_writerOpen = m_writerHolds = false;
   m_lastChangeMs = NowMs();
   m_quiet.start(kSettleMs);
   if (m_stirred) m_stirred();

@@ -51,6 +51,10 @@ class FileWatch : public QObject {
   // Whether a writer that changed the file may still hold it open: false
   // once it has closed it, or a whole file has been renamed into its place.
   bool WriterOpen() const { return m_writerOpen; }
+  // The same, but still true once the wait for the writer has run out and
+  // the file has settled with the writer holding it: a file read then may be
+  // half written, and the writer's close, which ends it, is a change.
+  bool WriterHolds() const { return m_writerHolds; }
 
   // How long a change must rest before `settled` (about 200 ms).
   static int SettleMilliseconds();
@@ -75,6 +79,7 @@ class FileWatch : public QObject {
   std::vector<Entry> m_entries;
   std::vector<std::string> m_watchedPaths;
   bool m_writerOpen = false;
+  bool m_writerHolds = false;
   int64_t m_lastChangeMs = 0;
   QTimer m_quiet;
   // Watches the folders again while one of them is missing.

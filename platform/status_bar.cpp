@@ -38,7 +38,7 @@ int CStatusBar::CommandToIndex(int id) const {
 bool CStatusBar::SetPaneText(int index, const QString& text) {
   if (index < 0 || size_t(index) >= m_panes.size()) return false;
   m_panes[size_t(index)]->setText(text);
-  m_panes[size_t(index)]->repaint();
+  if (m_repaintHolds == 0) m_panes[size_t(index)]->repaint();
   return true;
 }
 
@@ -51,4 +51,12 @@ QString CStatusBar::MessageText() const {
   const QString prompt = currentMessage();
   if (!prompt.isEmpty() || m_panes.empty()) return prompt;
   return m_panes[0]->text();
+}
+
+PanesWithNextPaint::PanesWithNextPaint() : m_bar(g_pStatusBar) {
+  if (m_bar) ++m_bar->m_repaintHolds;
+}
+
+PanesWithNextPaint::~PanesWithNextPaint() {
+  if (m_bar) --m_bar->m_repaintHolds;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStatusBar>
 #include <QString>
 #include <vector>
@@ -23,7 +24,8 @@ class CStatusBar : public QStatusBar {
   bool SetIndicators(const std::vector<Indicator>& indicators);
   // Index of the pane of an indicator id, or -1.
   int CommandToIndex(int id) const;
-  // Sets a pane's text and repaints it at once.
+  // Sets a pane's text and repaints it at once, unless a PanesWithNextPaint
+  // holds the repaint back.
   bool SetPaneText(int index, const QString& text);
   QString GetPaneText(int index) const;
   // What the message pane shows now: a prompt, or the idle text.
@@ -34,10 +36,28 @@ class CStatusBar : public QStatusBar {
   QString IdleText() const { return GetPaneText(0); }
 
  private:
+  friend class PanesWithNextPaint;
+
   std::vector<int> m_ids;
   std::vector<QLabel*> m_panes;
+  int m_repaintHolds = 0;
 };
 
 // The status bar of the main frame, through which the views write their
 // counts; set when the main frame is built, cleared when it goes.
 extern CStatusBar* g_pStatusBar;
+
+// While one lives, the texts set on g_pStatusBar's panes wait for the
+// window's next paint instead of being painted at once, so that they appear
+// together and in the same picture as whatever else that paint draws: a
+// view's first frame of a new mesh with its counts.
+class PanesWithNextPaint {
+ public:
+  PanesWithNextPaint();
+  ~PanesWithNextPaint();
+  PanesWithNextPaint(const PanesWithNextPaint&) = delete;
+  PanesWithNextPaint& operator=(const PanesWithNextPaint&) = delete;
+
+ private:
+  QPointer<CStatusBar> m_bar;
+};

@@ -54,6 +54,15 @@ inline constexpr const char kFileChangedNote[] = "ﾌｧｲﾙが変更されま
 inline constexpr const char kReloadFailedNote[] = "変更されたﾌｧｲﾙを読み込むことが出来ませんでした。前の形状を表示しています";
 inline constexpr const char kFileGoneNote[] = "ﾌｧｲﾙが見つかりません。前の形状を表示しています";
 inline constexpr const char kDropEditsQuestion[] = "編集内容を破棄して再読み込みしますか？";
+// The mesh shown was read while the program that wrote the file still held
+// it open, after waiting for it to close: the rest is read once it does.
+inline constexpr const char kWriterOpenNote[] = "書き込み中のﾌｧｲﾙを表示しています。閉じられると再読み込みします";
+
+// What the read of a file said beyond its mesh, in the message pane until
+// the next read: the unit the file declares (as the file names it), and the
+// faces of fewer than three corners it skipped.
+inline constexpr const char kUnitFormat[] = "単位：%s";
+inline constexpr const char kSkippedFacesFormat[] = "3 頂点未満の面 %lld 個を読み飛ばしました";
 
 // Save image.
 inline constexpr const char kSaveImageTitle[] = "画像の保存";

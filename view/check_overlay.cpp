@@ -16,6 +16,7 @@
 #include "platform/status_bar.h"
 #include "res/strings.h"
 #include "view/ketmo_view.h"
+#include "view/mesh_reload.h"
 
 namespace {
 
@@ -168,9 +169,21 @@ std::string CKetmoView::CheckSummary() const {
 }
 
 std::string CKetmoView::IdleText() const {
-  const std::string usual = m_showCheck ? CheckSummary() : ketmo::text::kReady;
-  if (m_fileNote.empty()) return usual;
-  return m_showCheck ? m_fileNote + "  " + usual : m_fileNote;
+  // A read of the file in the background speaks for the view until its mesh is shown.
+  if (m_reload && m_reloadProgress.isActive()) {
+    char progress[64];
+    std::snprintf(progress, sizeof progress, ketmo::text::kReadingFormat, m_reload->Percent());
+    return progress;
+  }
+  std::string text = m_fileNote;
+  auto add = [&text](const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += "  ";
+    text += part;
+  };
+  add(m_readFacts);
+  if (m_showCheck) add(CheckSummary());
+  return text.empty() ? ketmo::text::kReady : text;
 }
 
 void CKetmoView::ShowIdleText() const {

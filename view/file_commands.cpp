@@ -61,6 +61,9 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   DropReload();
   BusyCursor busy;
   PrepareDrawing();  // while the file is still being read
+  // The message pane, the counts and the picture of the mesh shown stay on
+  // the screen until the picture of the new one replaces them together.
+  const PanesWithNextPaint together;
   const int result = read.Finish();
   // A read the user stopped leaves everything as it was, without a message.
   if (result == kReadCancelled) return false;
@@ -80,8 +83,10 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   m_preparedArrays = read.TakePreparedArrays();
   UpdateStatusCounts();
   m_title = title;
+  KeepReadReport(read.Report());
   FollowFile(read.Path());
   ShowNewMesh();
+  ShowIdleText();
   NotifyStateChanged();
   return true;
 }
@@ -118,6 +123,19 @@ void CKetmoView::OnSaveData() {
   FollowFile(path);
   update();
   NotifyStateChanged();
+}
+
+void CKetmoView::KeepReadReport(const MeshReadReport& report) {
+  m_readFacts.clear();
+  char text[256];
+  if (!report.unit.empty()) {
+    std::snprintf(text, sizeof text, ketmo::text::kUnitFormat, report.unit.c_str());
+    m_readFacts = text;
+  }
+  if (report.skippedFaces > 0) {
+    std::snprintf(text, sizeof text, ketmo::text::kSkippedFacesFormat, static_cast<long long>(report.skippedFaces));
+    m_readFacts += (m_readFacts.empty() ? "" : "  ") + std::string(text);
+  }
 }
 
 void CKetmoView::UpdateStatusCounts() {

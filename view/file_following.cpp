@@ -2,7 +2,6 @@
 // in the background, and what the message pane says about the file.
 #include <QApplication>
 #include <QKeyEvent>
-#include <cstdio>
 
 #include "platform/desktop_services.h"
 #include "platform/status_bar.h"
@@ -99,8 +98,9 @@ void CKetmoView::OnFileSettled() {
     return;
   }
   if (stamp == m_fileStamp) {
-    // Back as it was (moved away and back), or only looked at.
-    SetFileNote({});
+    // Back as it was (moved away and back), only looked at, or closed by its
+    // writer without a change since it was read.
+    SetFileNote(ShownFileNote());
     return;
   }
   if (m_history.EditedSinceFile()) {
@@ -142,10 +142,7 @@ void CKetmoView::DropReload() {
 }
 
 void CKetmoView::ShowReloadProgress() {
-  if (!m_reload || !g_pStatusBar || !InCurrentWorkArea()) return;
-  char text[64];
-  std::snprintf(text, sizeof text, ketmo::text::kReadingFormat, m_reload->Percent());
-  g_pStatusBar->SetPaneText(0, QString::fromUtf8(text));
+  if (m_reload) ShowIdleText();
 }
 
 void CKetmoView::FinishReload() {
@@ -160,6 +157,12 @@ void CKetmoView::FinishReload() {
   const std::unique_ptr<ketmo::MeshReload> reload = std::move(m_reload);
   const bool asked = m_reloadAsked;
   m_reloadAsked = false;
+  // Read whole from the version it began with, and no edit meanwhile (the edits stay).
+  if (reload->Result() == 0 && reload->Unchanged() && m_history.Position() == m_reloadFrom) {
+    ShowReloadedMesh(*reload);
+    return;
+  }
+  // The mesh shown stays: the progress gives way to what the pane says about it.
   m_reloadProgress.stop();
   ShowIdleText();
   // Stopped with Escape: the mesh shown stays, without a word.
@@ -182,33 +185,41 @@ void CKetmoView::FinishReload() {
     }
     return;
   }
-  // Edited while it was read: the edits stay.
-  if (m_history.Position() != m_reloadFrom) {
-    SetFileNote(ketmo::text::kFileChangedNote);
-    return;
-  }
+  SetFileNote(ketmo::text::kFileChangedNote);
+}
 
-  MeshModel fresh = reload->TakeMesh();
+void CKetmoView::ShowReloadedMesh(ketmo::MeshReload& reload) {
+  // The progress, the counts and the picture of the old mesh all stay on the
+  // screen until the picture of the new one replaces them together.
+  const PanesWithNextPaint together;
+  m_reloadProgress.stop();
+  MeshModel fresh = reload.TakeMesh();
   AdoptMesh(fresh);
-  m_preparedArrays = reload->TakePreparedArrays();
-  if (reload->KeepsShownPlace()) {
-    m_heldPlacement = reload->Place();
+  m_preparedArrays = reload.TakePreparedArrays();
+  if (reload.KeepsShownPlace()) {
+    m_heldPlacement = reload.Place();
   } else {
     // Placed anew, as a mesh just opened: the turn stays.
     m_heldPlacement.reset();
     m_translate[0] = m_translate[1] = m_translate[2] = 0.0;
     m_zoom = 100.0;
   }
-  m_fileStamp = reload->Stamp();
-  SetFileNote({});
+  m_fileStamp = reload.Stamp();
+  KeepReadReport(reload.Report());
+  SetFileNote(ShownFileNote());
   // The counts in the status bar are the active work area's.
   if (InCurrentWorkArea()) UpdateStatusCounts();
   ShowNewMesh();
+  ShowIdleText();
   NotifyStateChanged();
 }
 
 bool CKetmoView::BusyWithUser() const {
   return QApplication::activeModalWidget() != nullptr || ketmo::ReadHoldsInput();
+}
+
+std::string CKetmoView::ShownFileNote() const {
+  return m_watch && m_watch->WriterHolds() ? ketmo::text::kWriterOpenNote : "";
 }
 
 void CKetmoView::SetFileNote(const std::string& note) {

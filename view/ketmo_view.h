@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mesh/mesh_model.h"
+#include "mesh/read_report.h"
 #include "platform/file_watch.h"
 #include "res/strings.h"
 #include "view/crossing_search.h"
@@ -187,8 +188,10 @@ class CKetmoView : public QOpenGLWidget {
   // what it found (for tests and the benchmark: the window shows it by itself).
   void WaitForMeshCheck();
   // The message pane's text while no prompt is shown, for this view: the
-  // summary while the check is on, else the ready text. Written when the view
-  // is the active one.
+  // progress of a background read of its file once it shows; else, of the
+  // note on the file, what the read of the file said about it and the check's
+  // summary while the check is on, those there are; else the ready text.
+  // Written when the view is the active one.
   std::string IdleText() const;
   void ShowIdleText() const;
   // The defects' edges, without the depth test: none is hidden by the mesh.
@@ -287,6 +290,8 @@ class CKetmoView : public QOpenGLWidget {
   // Starts a background read of the file (a read running is dropped).
   void StartReload();
   void FinishReload();
+  // Takes over the mesh of a read that has ended well, and shows it.
+  void ShowReloadedMesh(ketmo::MeshReload& reload);
   // Stops a background read and forgets it.
   void DropReload();
   void ShowReloadProgress();
@@ -294,6 +299,13 @@ class CKetmoView : public QOpenGLWidget {
   // way: a mesh read again waits until it is over.
   bool BusyWithUser() const;
   void SetFileNote(const std::string& note);
+  // The note on the file when the mesh shows it as it is now: whether the
+  // writer that changed it still holds it open (more may come).
+  std::string ShownFileNote() const;
+  // What a read of the view's file said beyond the mesh, kept for the
+  // message pane until the next read: the unit the file declares, the faces
+  // it skipped.
+  void KeepReadReport(const MeshReadReport& report);
   // For the benchmark: with KETMO_REPORT_FIRST_PAINT=1 in the environment,
   // the first frame with a mesh writes its time since process start to
   // standard error.
@@ -363,6 +375,7 @@ class CKetmoView : public QOpenGLWidget {
   ketmo::FileStamp m_fileStamp;
   bool m_autoReload = true;
   std::string m_fileNote;
+  std::string m_readFacts;
   std::unique_ptr<ketmo::FileWatch> m_watch;
   std::unique_ptr<ketmo::MeshReload> m_reload;
   // The history's position when the read began: an edit meanwhile keeps the read out.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mesh/mesh_model.h"
+#include "mesh/read_report.h"
 #include "view/prepared_mesh_arrays.h"
 #include "view/read_with_progress.h"
 
@@ -31,6 +32,8 @@ class MeshFileRead {
   MeshModel TakeMesh();
   // The arrays filled for the mesh read, if they could be; the caller owns them.
   std::unique_ptr<PreparedMeshArrays> TakePreparedArrays() { return std::move(m_arrays); }
+  // What the reader said beyond the mesh, once finished.
+  const MeshReadReport& Report() const { return m_report; }
 
  private:
   // Fills the arrays wished for after a successful read, on the worker.
@@ -39,6 +42,7 @@ class MeshFileRead {
   std::string m_path;
   std::optional<BufferWish> m_wish;
   MeshModel m_mesh;
+  MeshReadReport m_report;
   std::unique_ptr<PreparedMeshArrays> m_arrays;
   std::unique_ptr<BackgroundRead> m_read;
 };

@@ -22,6 +22,7 @@ constexpr char kFileChanged[] = "ﾌｧｲﾙが変更されました。F5 で�
 constexpr char kReloadFailed[] = "変更されたﾌｧｲﾙを読み込むことが出来ませんでした。前の形状を表示しています";
 constexpr char kFileGone[] = "ﾌｧｲﾙが見つかりません。前の形状を表示しています";
 constexpr char kDropEdits[] = "編集内容を破棄して再読み込みしますか？";
+constexpr char kWriterOpen[] = "書き込み中のﾌｧｲﾙを表示しています。閉じられると再読み込みします";
 
 // Version k of the file: a strip of k x kStrip triangles at height k, so that
 // any prefix of one version read as a whole is none of them.
@@ -40,6 +41,18 @@ MeshModel Version(int k, double shift = 0) {
   model.nodeCount = triangles * 3;
   model.elementCount = triangles;
   return model;
+}
+
+// Triangles [from, to) of a strip as OBJ lines, each triangle's vertices
+// before its face: any run of whole triangles from the first reads alone.
+std::string ObjTriangles(int from, int to) {
+  std::string text;
+  for (int i = from; i < to; ++i) {
+    const std::string x = std::to_string(i), next = std::to_string(i + 1);
+    text += "v " + x + " 0 0\nv " + next + " 0 0\nv " + x + " 1 0\n";
+    text += "f " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " + std::to_string(3 * i + 3) + "\n";
+  }
+  return text;
 }
 
 // The version a view shows, or 0 when it shows none of them whole.
@@ -136,6 +149,49 @@ TEST_F(FileFollowingTest, AWriteInSlowPiecesIsReadOnlyWhenTheWriterHasClosedIt) 
             [&] { ASSERT_EQ(view->m_model.elements, before) << "a half-written file was read"; });
   EXPECT_TRUE(WaitUntil([&] { return ShownVersion(view->m_model) == 9; }));
   EXPECT_EQ(Note(view), "");
+}
+
+TEST_F(FileFollowingTest, AFileReadWhileItsWriterStillHoldsItSaysSoUntilTheWriterClosesIt) {
+  // The writer rests longer than the three seconds it is waited for: after
+  // half the file, or after all of it and before it closes.
+  constexpr int kWhole = 40;
+  const struct {
+    const char* name;
+    const char* script;
+    int shownWhileHeld;
+  } writers[] = {
+      {"rests halfway", "{ cat first.obj; sleep 4.5; cat rest.obj; } > part.obj", kWhole / 2},
+      {"rests before closing", "{ cat first.obj rest.obj; sleep 4.5; } > part.obj", kWhole},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    Start();
+    folder.Write("first.obj", ObjTriangles(0, kWhole / 2));
+    folder.Write("rest.obj", ObjTriangles(kWhole / 2, kWhole));
+    Open(folder.Write("part.obj", ObjTriangles(0, 1)));
+    CKetmoView* view = ActiveView();
+    ASSERT_EQ(view->m_model.elementCount, 1);
+
+    bool shownWhileHeld = false;
+    RunScript(writer.script, [&] {
+      const int32_t shown = view->m_model.elementCount;
+      if (shown == 1 || view->Reloading()) return;
+      if (shown == writer.shownWhileHeld && Note(view) == kWriterOpen) {
+        shownWhileHeld = true;
+        EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), kWriterOpen);
+      }
+      if (shown < kWhole) {
+        EXPECT_EQ(Note(view), kWriterOpen) << shown << " elements shown without a word";
+      }
+    });
+    EXPECT_TRUE(shownWhileHeld);
+    // Closed: the whole file is shown, and the note has gone.
+    EXPECT_TRUE(WaitUntil([&] { return view->m_model.elementCount == kWhole && Note(view).empty(); }));
+    Settle(300);
+    EXPECT_EQ(view->m_model.elementCount, kWhole);
+    EXPECT_EQ(g_pStatusBar->MessageText().toStdString(), "ﾚﾃﾞｨ");
+    app.reset();
+  }
 }
 
 TEST_F(FileFollowingTest, ABrokenVersionKeepsTheMeshAndTheNextGoodOneLoads) {
