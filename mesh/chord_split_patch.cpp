@@ -165,6 +165,11 @@ class ChordSplitter {
     if (m_rim.joined) {
       part.joined = [&](int32_t i, int32_t k) { return m_rim.joined(piece[size_t(i)], piece[size_t(k)]); };
     }
+    if (m_rim.flat) {
+      part.flat = [&](int32_t i, int32_t j, int32_t k) {
+        return m_rim.flat(piece[size_t(i)], piece[size_t(j)], piece[size_t(k)]);
+      };
+    }
     m_patch.clear();
     if (m <= m_minimumWeightCorners) {
       MinimumWeightPatch(part, m_patch);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "mesh/element_normal.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/vector3_math.h"
 
@@ -40,8 +41,9 @@ std::vector<Side> OpenSides(const MeshModel& model, const MeshTopology& topology
   return sides;
 }
 
-// The open sides by the position they start at, with what the walk keeps per
-// side (used or not) and per position (where it stands on the current trail).
+// The open sides by the position they start at and by the one they end at,
+// with what the walk keeps per side (used or not) and per position (where
+// it stands on the current trail).
 class OpenSideIndex {
  public:
   OpenSideIndex(const MeshTopology& topology, const std::vector<Side>& sides) {
@@ -49,12 +51,15 @@ class OpenSideIndex {
     for (const Side side : sides) m_byStart.push_back({topology.From(side), side});
     std::sort(m_byStart.begin(), m_byStart.end());
     m_used.assign(m_byStart.size(), false);
-    m_trailIndex.assign(m_byStart.size(), -1);
-    std::vector<uint32_t> ends;
-    ends.reserve(sides.size());
-    for (const Side side : sides) ends.push_back(topology.To(side));
-    std::sort(ends.begin(), ends.end());
-    m_ends = std::move(ends);
+    m_byEnd.reserve(sides.size());
+    for (size_t slot = 0; slot < m_byStart.size(); ++slot) m_byEnd.push_back({topology.To(At(slot)), slot});
+    std::sort(m_byEnd.begin(), m_byEnd.end());
+    m_positions.reserve(2 * sides.size());
+    for (const auto& [position, side] : m_byStart) m_positions.push_back(position);
+    for (const auto& [position, slot] : m_byEnd) m_positions.push_back(position);
+    std::sort(m_positions.begin(), m_positions.end());
+    m_positions.erase(std::unique(m_positions.begin(), m_positions.end()), m_positions.end());
+    m_trailIndex.assign(m_positions.size(), -1);
   }
 
   size_t Count() const { return m_byStart.size(); }
@@ -69,148 +74,237 @@ class OpenSideIndex {
     while (last != m_byStart.end() && last->first == position) ++last;
     return {size_t(first - m_byStart.begin()), size_t(last - m_byStart.begin())};
   }
+  // Calls visit(slot) for the sides that end at `position`.
+  template <typename Visit>
+  void VisitInto(uint32_t position, Visit&& visit) const {
+    auto at = std::lower_bound(m_byEnd.begin(), m_byEnd.end(), std::pair<uint32_t, size_t>{position, 0});
+    for (; at != m_byEnd.end() && at->first == position; ++at) visit(at->second);
+  }
+  // How many open sides start or end at the position.
+  size_t SidesAt(uint32_t position) const {
+    const auto [first, last] = From(position);
+    size_t count = last - first;
+    VisitInto(position, [&](size_t) { ++count; });
+    return count;
+  }
   // More open sides leave the position than arrive: a run that closes no loop starts there.
   bool Source(uint32_t position) const {
     const auto [first, last] = From(position);
-    const auto ends = std::equal_range(m_ends.begin(), m_ends.end(), position);
-    return last - first > size_t(ends.second - ends.first);
+    size_t into = 0;
+    VisitInto(position, [&](size_t) { ++into; });
+    return last - first > into;
   }
-  // Where on the trail the side leaving the position stands (-1: not on it),
-  // kept at the position's first slot.
-  int64_t& TrailIndex(uint32_t position) { return m_trailIndex[From(position).first]; }
-  // The same for any position: -1 also where no open side leaves it.
-  int64_t TrailIndexOf(uint32_t position) const {
-    const auto [first, last] = From(position);
-    return first == last ? -1 : m_trailIndex[first];
+  // Where on the trail the step leaving the position stands (-1: not on it).
+  int64_t& TrailIndex(uint32_t position) {
+    return m_trailIndex[size_t(std::lower_bound(m_positions.begin(), m_positions.end(), position) - m_positions.begin())];
   }
 
  private:
   std::vector<std::pair<uint32_t, Side>> m_byStart;
+  std::vector<std::pair<uint32_t, size_t>> m_byEnd;  // the slots by the position their sides end at
   std::vector<bool> m_used;
+  std::vector<uint32_t> m_positions;  // every position an open side starts or ends at, ascending
   std::vector<int64_t> m_trailIndex;
-  std::vector<uint32_t> m_ends;
 };
 
-// The open side that leaves the position where `side` ends in the same fan
-// of elements: turning about the position from its element across edges of
-// two consistently oriented sides to the first open side. ~0 when the fan is
-// broken (a non-manifold or inconsistent edge, a collapsed side).
-Side SameFanContinuation(const MeshModel& model, const MeshTopology& topology, Side side, size_t limit) {
-  auto nextInElement = [&](Side s) {
-    const int32_t e = MeshTopology::ElementOf(s);
-    return MeshTopology::SideOf(e, (MeshTopology::CornerOf(s) + 1) % model.elements[e].cornerCount);
-  };
-  Side turn = nextInElement(side);
-  for (size_t step = 0; step <= limit; ++step) {
-    const MeshTopology::EdgeSides edge = topology.VisitEdge(turn, [](Side) {});
-    if (edge.along + edge.against == 1) return turn;
-    if (edge.along != 1 || edge.against != 1) return ~Side(0);
-    turn = nextInElement(edge.other);
-  }
-  return ~Side(0);
+const MeshNode& Place(const MeshModel& model, Side side, bool end) {
+  const MeshElement& element = model.elements[MeshTopology::ElementOf(side)];
+  const int32_t corner = MeshTopology::CornerOf(side);
+  return model.nodes[element.indices[end ? (corner + 1) % element.cornerCount : corner]];
 }
 
-Vector3 Place(const MeshModel& model, int32_t element, int32_t corner) {
-  const MeshNode& node = model.nodes[model.elements[element].indices[corner]];
-  return {node.x, node.y, node.z};
-}
+Vector3 Minus(const MeshNode& a, const MeshNode& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-// Where holes touch at a position, the fans of elements around it and the
-// holes between them alternate. A hole's rim comes in along the last side
-// of one fan and goes on along the first side of the next fan round, across
-// the hole: never along the same fan's other open side, which borders the
-// next hole. So with two fans the other fan's side is the way on. With more,
-// which fan comes next round is a matter of shape: the way on is the open
-// side that turns least from the way back, about the incoming element's
-// normal, counter-clockwise (the side the element's corners go round).
-size_t WayOn(const MeshModel& model, const MeshTopology& topology, const OpenSideIndex& index, Side side,
-             const std::vector<size_t>& ways) {
-  const Side same = SameFanContinuation(model, topology, side, ways.size() + 8);
-  std::vector<size_t> others;
-  for (const size_t way : ways) {
-    if (index.At(way) != same) others.push_back(way);
-  }
-  if (others.empty()) return ways.front();
-  if (others.size() == 1) return others.front();
-  const int32_t element = MeshTopology::ElementOf(side), corner = MeshTopology::CornerOf(side);
-  const int32_t corners = model.elements[element].cornerCount;
-  const Vector3 at = Place(model, element, (corner + 1) % corners);
-  const Vector3 back = Minus(Place(model, element, corner), at);
-  const Vector3 normal = Cross(Minus(Place(model, element, 1), Place(model, element, 0)),
-                               Minus(Place(model, element, 2), Place(model, element, 0)));
-  size_t best = others.front();
-  double least = INFINITY;
-  for (const size_t way : others) {
-    const Side out = index.At(way);
-    const Vector3 ahead =
-        Minus(Place(model, MeshTopology::ElementOf(out),
-                    (MeshTopology::CornerOf(out) + 1) % model.elements[MeshTopology::ElementOf(out)].cornerCount),
-              at);
-    double turn = std::atan2(Dot(normal, Cross(back, ahead)), Dot(back, ahead));
-    if (turn <= 0) turn += 2 * M_PI;
-    if (turn < least) {  // a shape without a number keeps the first
-      least = turn;
-      best = way;
+// One open side as the walk takes it: from its start to its end, or against it.
+struct Step {
+  size_t slot;
+  bool against;
+};
+
+// Walks open sides from position to position, cutting off a loop whenever
+// the trail comes back to a position on it; what remains when no unused side
+// goes on is a run that closes no loop.
+class LoopWalker {
+ public:
+  LoopWalker(const MeshModel& model, const MeshTopology& topology, OpenSideIndex& index, HoleLoops& loops)
+      : m_model(model), m_topology(topology), m_index(index), m_loops(loops) {}
+
+  void WalkFrom(size_t slot) {
+    m_trail.clear();
+    Step step{slot, false};
+    for (;;) {
+      m_index.Use(step.slot);
+      int64_t& at = m_index.TrailIndex(Begin(step));
+      if (at >= 0) CloseLoopAt(at);
+      at = int64_t(m_trail.size());
+      m_trail.push_back(step);
+      Step next{};
+      if (!Next(step, next)) break;
+      step = next;
+    }
+    const int64_t end = m_index.TrailIndex(End(m_trail.back()));
+    if (end >= 0) CloseLoopAt(end);
+    if (!m_trail.empty()) {
+      ++m_loops.brokenChains;
+      for (const Step& s : m_trail) m_index.TrailIndex(Begin(s)) = -1;
     }
   }
-  return best;
-}
 
-// Walks open sides head to tail from `start`, cutting off a loop whenever the
-// trail comes back to a position on it; what remains when no unused side goes
-// on is a run that closes no loop.
-void WalkFrom(const MeshModel& model, const MeshTopology& topology, OpenSideIndex& index, size_t start,
-              std::vector<Side>& trail, HoleLoops& loops) {
-  trail.clear();
-  std::vector<size_t> ways;
-  auto closeLoopAt = [&](int64_t at) {
-    for (size_t i = size_t(at); i < trail.size(); ++i) {
-      loops.sides.push_back(trail[i]);
-      index.TrailIndex(topology.From(trail[i])) = -1;
-    }
-    loops.starts.push_back(loops.sides.size());
-    trail.resize(size_t(at));
-  };
-  size_t slot = start;
-  for (;;) {
-    index.Use(slot);
-    const Side side = index.At(slot);
-    int64_t& at = index.TrailIndex(topology.From(side));
-    if (at >= 0) closeLoopAt(at);
-    at = int64_t(trail.size());
-    trail.push_back(side);
+ private:
+  Side SideOf(const Step& step) const { return m_index.At(step.slot); }
+  uint32_t Begin(const Step& step) const {
+    return step.against ? m_topology.To(SideOf(step)) : m_topology.From(SideOf(step));
+  }
+  uint32_t End(const Step& step) const {
+    return step.against ? m_topology.From(SideOf(step)) : m_topology.To(SideOf(step));
+  }
+  const MeshNode& BeginPlace(const Step& step) const { return Place(m_model, SideOf(step), step.against); }
+  const MeshNode& EndPlace(const Step& step) const { return Place(m_model, SideOf(step), !step.against); }
+  // The normal of the step's element, turned where the step runs against its side.
+  Vector3 Facing(const Step& step) const {
+    const Vector3 normal = ElementNormal(m_model, MeshTopology::ElementOf(SideOf(step)));
+    return step.against ? Scaled(normal, -1) : normal;
+  }
 
-    const auto [first, last] = index.From(topology.To(side));
-    ways.clear();
-    for (size_t s = first; s < last; ++s) {
-      if (!index.Used(s)) ways.push_back(s);
+  // The way on from where `step` ends. Along a single fan the rim goes on
+  // the way it runs, and ends where a side meets it head to head (a band
+  // with a half twist). Where several fans meet, see WayOn.
+  bool Next(const Step& step, Step& next) {
+    const uint32_t at = End(step);
+    m_ways.clear();
+    const auto [first, last] = m_index.From(at);
+    for (size_t slot = first; slot < last; ++slot) {
+      if (!m_index.Used(slot)) m_ways.push_back({slot, false});
     }
-    if (ways.empty()) break;
-    slot = ways.size() == 1 ? ways.front() : WayOn(model, topology, index, side, ways);
+    m_index.VisitInto(at, [&](size_t slot) {
+      if (!m_index.Used(slot)) m_ways.push_back({slot, true});
+    });
+    if (m_index.SidesAt(at) <= 2) {
+      for (const Step& way : m_ways) {
+        if (way.against == step.against) {
+          next = way;
+          return true;
+        }
+      }
+      return false;
+    }
+    return WayOn(step, next);
   }
-  const int64_t end = index.TrailIndexOf(topology.To(trail.back()));
-  if (end >= 0) closeLoopAt(end);
-  if (!trail.empty()) {
-    ++loops.brokenChains;
-    for (const Side side : trail) index.TrailIndex(topology.From(side)) = -1;
+
+  // Where holes touch at a position, the fans of elements around it and the
+  // holes between them alternate. A hole's rim comes in along the last side
+  // of one fan and goes on along the first side of the next fan round, across
+  // the hole: never along the same fan's other open side, which borders the
+  // next hole. A fan facing as the one the rim comes from is entered along
+  // its side that leaves the position; one facing the other way (an element
+  // turned over) along its side that arrives, against it. Of several such
+  // fans, which comes next round is a matter of shape: the way on is the one
+  // that turns least from the way back, about the facing of the element the
+  // rim comes from, counter-clockwise (the side the element's corners go
+  // round).
+  bool WayOn(const Step& step, Step& next) {
+    const Side same = SameFanOther(step);
+    const Vector3 facing = Facing(step);
+    m_choice.clear();
+    for (const Step& way : m_ways) {
+      if (SideOf(way) != same && Dot(Facing(way), facing) >= 0) m_choice.push_back(way);
+    }
+    // Failing those, today's rule: on along the sides that run the same way.
+    for (int pass = 0; pass < 2 && m_choice.empty(); ++pass) {
+      for (const Step& way : m_ways) {
+        if (way.against == step.against && (pass == 1 || SideOf(way) != same)) m_choice.push_back(way);
+      }
+    }
+    if (m_choice.empty()) return false;
+    next = m_choice.front();
+    if (m_choice.size() == 1) return true;
+    const MeshNode& at = EndPlace(step);
+    const Vector3 back = Minus(BeginPlace(step), at);
+    double least = INFINITY;
+    for (const Step& way : m_choice) {
+      const Vector3 ahead = Minus(EndPlace(way), at);
+      double turn = std::atan2(Dot(facing, Cross(back, ahead)), Dot(back, ahead));
+      if (turn <= 0) turn += 2 * M_PI;
+      if (turn < least) {  // a shape without a number keeps the first
+        least = turn;
+        next = way;
+      }
+    }
+    return true;
   }
-}
+
+  // The other open side of the fan the step's element belongs to round the
+  // position where the step ends: turning about the position from its element
+  // across edges of two consistently oriented sides to the first open side.
+  // ~0 when the fan is broken (a non-manifold or inconsistent edge).
+  Side SameFanOther(const Step& step) const {
+    auto turnFrom = [&](Side s) {
+      const int32_t e = MeshTopology::ElementOf(s), corners = m_model.elements[e].cornerCount;
+      const int32_t corner = MeshTopology::CornerOf(s);
+      return MeshTopology::SideOf(e, (corner + (step.against ? corners - 1 : 1)) % corners);
+    };
+    // Each turn enters another element with a side at the position.
+    size_t limit = 1;
+    m_topology.VisitSidesFrom(End(step), [&](Side) { ++limit; });
+    Side turn = turnFrom(SideOf(step));
+    for (size_t k = 0; k <= limit; ++k) {
+      const MeshTopology::EdgeSides edge = m_topology.VisitEdge(turn, [](Side) {});
+      if (edge.along + edge.against == 1) return turn;
+      if (edge.along != 1 || edge.against != 1) return ~Side(0);
+      turn = turnFrom(edge.other);
+    }
+    return ~Side(0);
+  }
+
+  // Moves the trail from `at` on to the loops, running the way most of its sides run.
+  void CloseLoopAt(int64_t at) {
+    const size_t first = m_loops.sides.size();
+    size_t against = 0;
+    for (size_t i = size_t(at); i < m_trail.size(); ++i) {
+      m_loops.sides.push_back(SideOf(m_trail[i]));
+      m_loops.against.push_back(m_trail[i].against);
+      against += m_trail[i].against ? 1 : 0;
+      m_index.TrailIndex(Begin(m_trail[i])) = -1;
+    }
+    if (2 * against > m_loops.sides.size() - first) {
+      std::reverse(m_loops.sides.begin() + std::ptrdiff_t(first), m_loops.sides.end());
+      std::reverse(m_loops.against.begin() + std::ptrdiff_t(first), m_loops.against.end());
+      for (size_t i = first; i < m_loops.against.size(); ++i) m_loops.against[i] ^= 1;
+    }
+    m_loops.starts.push_back(m_loops.sides.size());
+    m_trail.resize(size_t(at));
+  }
+
+  const MeshModel& m_model;
+  const MeshTopology& m_topology;
+  OpenSideIndex& m_index;
+  HoleLoops& m_loops;
+  std::vector<Step> m_trail, m_ways, m_choice;
+};
 
 }  // namespace
 
 void FindHoleLoops(const MeshModel& model, const MeshTopology& topology, HoleLoops& loops) {
   loops = HoleLoops{};
   OpenSideIndex index(topology, OpenSides(model, topology));
-  std::vector<Side> trail;
+  // Walks begin in an order of the shape's own, so that the same holes give
+  // the same loops whatever the order of the file.
+  std::vector<size_t> order(index.Count());
+  for (size_t slot = 0; slot < order.size(); ++slot) order[slot] = slot;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Side p = index.At(a), q = index.At(b);
+    if (LessPlace(Place(model, p, false), Place(model, q, false))) return true;
+    if (LessPlace(Place(model, q, false), Place(model, p, false))) return false;
+    return LessPlace(Place(model, p, true), Place(model, q, true));
+  });
+  LoopWalker walker(model, topology, index, loops);
   // Runs that close no loop are walked from where they begin, so each is
   // found whole; then everything else.
-  for (size_t slot = 0; slot < index.Count(); ++slot) {
-    if (!index.Used(slot) && index.Source(topology.From(index.At(slot)))) {
-      WalkFrom(model, topology, index, slot, trail, loops);
-    }
+  for (const size_t slot : order) {
+    if (!index.Used(slot) && index.Source(topology.From(index.At(slot)))) walker.WalkFrom(slot);
   }
-  for (size_t slot = 0; slot < index.Count(); ++slot) {
-    if (!index.Used(slot)) WalkFrom(model, topology, index, slot, trail, loops);
+  for (const size_t slot : order) {
+    if (!index.Used(slot)) walker.WalkFrom(slot);
   }
 }
 
