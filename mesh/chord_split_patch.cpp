@@ -172,7 +172,7 @@ class ChordSplitter {
     }
     m_patch.clear();
     if (m <= m_minimumWeightCorners) {
-      MinimumWeightPatch(part, m_patch);
+      m_patcher.Patch(part, m_patch);
     } else {
       EarClippedPatch(part, m_patch);
     }
@@ -190,6 +190,7 @@ class ChordSplitter {
   std::vector<int32_t> m_place;
   std::vector<uint32_t> m_inPiece;
   uint32_t m_pieceStamp = 0;
+  MinimumWeightPatcher m_patcher;
   std::vector<PatchTriangle> m_patch;
 };
 

@@ -126,7 +126,7 @@ class LoopFiller {
     };
     m_patch.clear();
     if (n <= kMinimumWeightCorners) {
-      ketmo::MinimumWeightPatch(m_rim, m_patch);
+      m_patcher.Patch(m_rim, m_patch);
     } else {
       ketmo::ChordSplitPatch(m_rim, kPieceCorners, kMinimumWeightCorners, m_patch);
     }
@@ -143,6 +143,7 @@ class LoopFiller {
   std::vector<int32_t> m_nodes;
   std::vector<uint32_t> m_positions;
   HoleRim m_rim;
+  ketmo::MinimumWeightPatcher m_patcher;
   std::vector<PatchTriangle> m_patch;
 };
 

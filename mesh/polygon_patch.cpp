@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "mesh/vector3_math.h"
@@ -35,6 +36,22 @@ struct Part {
   int32_t apex = -1;
 };
 
+}  // namespace
+
+// Per chord i-k (i * n + k) and per triangle; grown, never shrunk, from rim to rim.
+struct MinimumWeightPatcher::Tables {
+  std::vector<uint32_t> first;  // per chord: its first triangle's slot
+  std::vector<char> fold;       // per chord: an edge the mesh has
+  std::vector<Vector3> normal;  // per triangle: zero when it has no area
+  std::vector<double> area;
+  std::vector<char> flat;
+  std::vector<int32_t> defects;  // of its best part (kInfeasible: none within the bound)
+  std::vector<double> cost;      // and that part's largest bend or area
+  std::vector<int32_t> order;    // per chord's slots: its triangles' third corners, best first
+};
+
+namespace {
+
 // The triangulation of one rim. Every triangle (i, m, k), i < m < k, is the
 // triangle on the chord i-k whose third corner is m; per triangle the passes
 // keep the best part of corners i..k that has it on that chord, with
@@ -42,16 +59,27 @@ struct Part {
 // triangle on the chord's other side).
 class Triangulation {
  public:
-  explicit Triangulation(const HoleRim& rim) : m_rim(rim), m_n(int32_t(rim.points.size())) {
+  Triangulation(const HoleRim& rim, MinimumWeightPatcher::Tables& tables)
+      : m_rim(rim),
+        m_n(int32_t(rim.points.size())),
+        m_first(tables.first),
+        m_fold(tables.fold),
+        m_normal(tables.normal),
+        m_area(tables.area),
+        m_flat(tables.flat),
+        m_defects(tables.defects),
+        m_cost(tables.cost),
+        m_order(tables.order) {
     const size_t n = size_t(m_n);
-    m_first.assign(n * n, 0);
-    m_fold.assign(n * n, 0);
+    // Every entry is written before it is read: no need to clear.
+    m_first.resize(n * n);
+    m_fold.resize(n * n);
     size_t slots = 0;
     for (int32_t i = 0; i < m_n; ++i) {
       for (int32_t k = i + 2; k < m_n; ++k) {
         m_first[Chord(i, k)] = uint32_t(slots);
         slots += size_t(k - i - 1);
-        if (!(i == 0 && k == m_n - 1) && rim.joined && rim.joined(i, k)) m_fold[Chord(i, k)] = 1;
+        m_fold[Chord(i, k)] = !(i == 0 && k == m_n - 1) && rim.joined && rim.joined(i, k) ? 1 : 0;
       }
     }
     m_normal.resize(slots);
@@ -120,12 +148,13 @@ class Triangulation {
         // equals: a search for the best given the other side can stop early.
         const size_t first = m_first[Chord(i, k)];
         for (int32_t m = i + 1; m < k; ++m) m_order[first + size_t(m - i - 1)] = m;
-        std::stable_sort(m_order.begin() + std::ptrdiff_t(first), m_order.begin() + std::ptrdiff_t(first + size_t(span - 1)),
-                         [&](int32_t a, int32_t b) {
-                           const size_t ta = first + size_t(a - i - 1), tb = first + size_t(b - i - 1);
-                           if (m_defects[ta] != m_defects[tb]) return m_defects[ta] < m_defects[tb];
-                           return m_cost[ta] < m_cost[tb];
-                         });
+        std::sort(m_order.begin() + std::ptrdiff_t(first), m_order.begin() + std::ptrdiff_t(first + size_t(span - 1)),
+                  [&](int32_t a, int32_t b) {
+                    const size_t ta = first + size_t(a - i - 1), tb = first + size_t(b - i - 1);
+                    if (m_defects[ta] != m_defects[tb]) return m_defects[ta] < m_defects[tb];
+                    if (m_cost[ta] != m_cost[tb]) return m_cost[ta] < m_cost[tb];
+                    return a < b;
+                  });
       }
     }
     return BestWhole(areaPass);
@@ -211,23 +240,30 @@ class Triangulation {
 
   const HoleRim& m_rim;
   const int32_t m_n;
-  std::vector<uint32_t> m_first;  // per chord i-k (i * n + k): its first triangle's slot
-  std::vector<char> m_fold;       // per chord: an edge the mesh has
-  // Per triangle:
-  std::vector<Vector3> m_normal;  // zero when it has no area
-  std::vector<double> m_area;
-  std::vector<char> m_flat;
-  std::vector<int32_t> m_defects;  // of its best part (kInfeasible: none within the bound)
-  std::vector<double> m_cost;      // and that part's largest bend or area
-  std::vector<int32_t> m_order;    // per chord's slots: its triangles' third corners, best first
-  double m_bound = 0;              // the least largest bend, once the first pass has found it
+  std::vector<uint32_t>& m_first;
+  std::vector<char>& m_fold;
+  std::vector<Vector3>& m_normal;
+  std::vector<double>& m_area;
+  std::vector<char>& m_flat;
+  std::vector<int32_t>& m_defects;
+  std::vector<double>& m_cost;
+  std::vector<int32_t>& m_order;
+  double m_bound = 0;  // the least largest bend, once the first pass has found it
 };
 
 }  // namespace
 
-void MinimumWeightPatch(const HoleRim& rim, std::vector<PatchTriangle>& triangles) {
+MinimumWeightPatcher::MinimumWeightPatcher() : m_tables(std::make_unique<Tables>()) {}
+
+MinimumWeightPatcher::~MinimumWeightPatcher() = default;
+
+void MinimumWeightPatcher::Patch(const HoleRim& rim, std::vector<PatchTriangle>& triangles) {
   if (rim.points.size() < 3) return;
-  Triangulation(rim).Append(triangles);
+  Triangulation(rim, *m_tables).Append(triangles);
+}
+
+void MinimumWeightPatch(const HoleRim& rim, std::vector<PatchTriangle>& triangles) {
+  MinimumWeightPatcher().Patch(rim, triangles);
 }
 
 }  // namespace ketmo

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "mesh/mesh_model.h"
@@ -41,7 +42,22 @@ struct PatchTriangle {
 // side (O(n^4) at most, far less in practice), first for the defects and the
 // bend, then for the least area among the parts that bend no more. Ties go to
 // the lower corner numbers. Appends n - 2 triangles. Meant for rims up to
-// about 100 corners.
+// about 100 corners. A patcher keeps its tables (about 50 bytes for each of
+// the n^3 / 6 triangles a rim allows) from rim to rim, so that one filling
+// many holes takes their memory once.
+class MinimumWeightPatcher {
+ public:
+  MinimumWeightPatcher();
+  ~MinimumWeightPatcher();
+  void Patch(const HoleRim& rim, std::vector<PatchTriangle>& triangles);
+
+  struct Tables;  // the triangulation's own
+
+ private:
+  std::unique_ptr<Tables> m_tables;
+};
+
+// The same for one rim.
 void MinimumWeightPatch(const HoleRim& rim, std::vector<PatchTriangle>& triangles);
 
 }  // namespace ketmo
