@@ -42,68 +42,104 @@ std::vector<Side> OpenSides(const MeshModel& model, const MeshTopology& topology
 }
 
 // The open sides by the position they start at and by the one they end at,
-// with what the walk keeps per side (used or not) and per position (where
-// it stands on the current trail).
+// with what the walk keeps per side (used or not) and per position (where it
+// stands on the current trail). The positions the sides touch are numbered
+// anew from 0 ("spots"), so that the index takes memory for the open sides
+// only, however large the mesh around them.
 class OpenSideIndex {
  public:
   OpenSideIndex(const MeshTopology& topology, const std::vector<Side>& sides) {
-    m_byStart.reserve(sides.size());
-    for (const Side side : sides) m_byStart.push_back({topology.From(side), side});
-    std::sort(m_byStart.begin(), m_byStart.end());
-    m_used.assign(m_byStart.size(), false);
-    m_byEnd.reserve(sides.size());
-    for (size_t slot = 0; slot < m_byStart.size(); ++slot) m_byEnd.push_back({topology.To(At(slot)), slot});
-    std::sort(m_byEnd.begin(), m_byEnd.end());
-    m_positions.reserve(2 * sides.size());
-    for (const auto& [position, side] : m_byStart) m_positions.push_back(position);
-    for (const auto& [position, slot] : m_byEnd) m_positions.push_back(position);
-    std::sort(m_positions.begin(), m_positions.end());
-    m_positions.erase(std::unique(m_positions.begin(), m_positions.end()), m_positions.end());
-    m_trailIndex.assign(m_positions.size(), -1);
+    std::vector<uint32_t> from(sides.size()), to(sides.size());
+    NumberSpots(topology, sides, from, to);
+    const size_t spots = m_position.size();
+    // Each side's slot: its sides by start spot, in the order given (the elements').
+    m_fromFirst.assign(spots + 1, 0);
+    m_intoFirst.assign(spots + 1, 0);
+    for (size_t i = 0; i < sides.size(); ++i) ++m_fromFirst[from[i] + 1], ++m_intoFirst[to[i] + 1];
+    for (size_t spot = 0; spot < spots; ++spot) {
+      m_fromFirst[spot + 1] += m_fromFirst[spot];
+      m_intoFirst[spot + 1] += m_intoFirst[spot];
+    }
+    m_sides.resize(sides.size());
+    m_end.resize(sides.size());
+    std::vector<uint32_t> next(m_fromFirst.begin(), m_fromFirst.end() - 1);
+    for (size_t i = 0; i < sides.size(); ++i) {
+      const uint32_t slot = next[from[i]]++;
+      m_sides[slot] = sides[i];
+      m_end[slot] = to[i];
+    }
+    m_into.resize(sides.size());
+    next.assign(m_intoFirst.begin(), m_intoFirst.end() - 1);
+    for (uint32_t slot = 0; slot < m_sides.size(); ++slot) m_into[next[m_end[slot]]++] = slot;
+    m_start.resize(sides.size());
+    for (uint32_t spot = 0; spot < spots; ++spot) {
+      for (uint32_t slot = m_fromFirst[spot]; slot < m_fromFirst[spot + 1]; ++slot) m_start[slot] = spot;
+    }
+    m_used.assign(sides.size(), false);
+    m_trailIndex.assign(spots, -1);
   }
 
-  size_t Count() const { return m_byStart.size(); }
-  Side At(size_t slot) const { return m_byStart[slot].second; }
+  size_t Count() const { return m_sides.size(); }
+  Side At(size_t slot) const { return m_sides[slot]; }
+  uint32_t StartOf(size_t slot) const { return m_start[slot]; }
+  uint32_t EndOf(size_t slot) const { return m_end[slot]; }
+  // The topology's position of a spot.
+  uint32_t PositionOf(uint32_t spot) const { return m_position[spot]; }
   bool Used(size_t slot) const { return m_used[slot]; }
   void Use(size_t slot) { m_used[slot] = true; }
 
-  // The slots of the sides that start at `position`.
-  std::pair<size_t, size_t> From(uint32_t position) const {
-    const auto first = std::lower_bound(m_byStart.begin(), m_byStart.end(), std::pair<uint32_t, Side>{position, 0});
-    auto last = first;
-    while (last != m_byStart.end() && last->first == position) ++last;
-    return {size_t(first - m_byStart.begin()), size_t(last - m_byStart.begin())};
-  }
-  // Calls visit(slot) for the sides that end at `position`.
+  // The slots of the sides that start at the spot.
+  std::pair<size_t, size_t> From(uint32_t spot) const { return {m_fromFirst[spot], m_fromFirst[spot + 1]}; }
+  // Calls visit(slot) for the sides that end at the spot.
   template <typename Visit>
-  void VisitInto(uint32_t position, Visit&& visit) const {
-    auto at = std::lower_bound(m_byEnd.begin(), m_byEnd.end(), std::pair<uint32_t, size_t>{position, 0});
-    for (; at != m_byEnd.end() && at->first == position; ++at) visit(at->second);
+  void VisitInto(uint32_t spot, Visit&& visit) const {
+    for (uint32_t i = m_intoFirst[spot]; i < m_intoFirst[spot + 1]; ++i) visit(size_t(m_into[i]));
   }
-  // How many open sides start or end at the position.
-  size_t SidesAt(uint32_t position) const {
-    const auto [first, last] = From(position);
-    size_t count = last - first;
-    VisitInto(position, [&](size_t) { ++count; });
-    return count;
+  // How many open sides start or end at the spot.
+  size_t SidesAt(uint32_t spot) const {
+    return m_fromFirst[spot + 1] - m_fromFirst[spot] + m_intoFirst[spot + 1] - m_intoFirst[spot];
   }
-  // More open sides leave the position than arrive: a run that closes no loop starts there.
-  bool Source(uint32_t position) const {
-    const auto [first, last] = From(position);
-    size_t into = 0;
-    VisitInto(position, [&](size_t) { ++into; });
-    return last - first > into;
+  // More open sides leave the spot than arrive: a run that closes no loop starts there.
+  bool Source(uint32_t spot) const {
+    return m_fromFirst[spot + 1] - m_fromFirst[spot] > m_intoFirst[spot + 1] - m_intoFirst[spot];
   }
-  // Where on the trail the step leaving the position stands (-1: not on it).
-  int64_t& TrailIndex(uint32_t position) {
-    return m_trailIndex[size_t(std::lower_bound(m_positions.begin(), m_positions.end(), position) - m_positions.begin())];
-  }
+  // Where on the trail the step leaving the spot stands (-1: not on it).
+  int64_t& TrailIndex(uint32_t spot) { return m_trailIndex[spot]; }
 
  private:
-  std::vector<std::pair<uint32_t, Side>> m_byStart;
-  std::vector<std::pair<uint32_t, size_t>> m_byEnd;  // the slots by the position their sides end at
+  // Spots numbered in the order the sides first touch them, through a table
+  // of the positions at most half full.
+  void NumberSpots(const MeshTopology& topology, const std::vector<Side>& sides, std::vector<uint32_t>& from,
+                   std::vector<uint32_t>& to) {
+    constexpr uint32_t kFree = ~uint32_t(0);
+    size_t size = 16;
+    while (size < 4 * sides.size()) size *= 2;
+    const size_t mask = size - 1;
+    std::vector<uint32_t> keys(size, kFree), numbers(size);
+    auto number = [&](uint32_t position) {
+      for (size_t at = (uint64_t(position) * 0x9E3779B97F4A7C15ull >> 20) & mask;; at = (at + 1) & mask) {
+        if (keys[at] == position) return numbers[at];
+        if (keys[at] == kFree) {
+          keys[at] = position;
+          numbers[at] = uint32_t(m_position.size());
+          m_position.push_back(position);
+          return numbers[at];
+        }
+      }
+    };
+    for (size_t i = 0; i < sides.size(); ++i) {
+      from[i] = number(topology.From(sides[i]));
+      to[i] = number(topology.To(sides[i]));
+    }
+  }
+
+  std::vector<Side> m_sides;       // per slot, by start spot
+  std::vector<uint32_t> m_start;   // per slot: its side's start spot
+  std::vector<uint32_t> m_end;     // per slot: its side's end spot
+  std::vector<uint32_t> m_fromFirst, m_intoFirst;  // per spot + 1: where its slots start in m_sides, in m_into
+  std::vector<uint32_t> m_into;    // the slots by end spot
+  std::vector<uint32_t> m_position;  // per spot: the topology's position
   std::vector<bool> m_used;
-  std::vector<uint32_t> m_positions;  // every position an open side starts or ends at, ascending
   std::vector<int64_t> m_trailIndex;
 };
 
@@ -152,11 +188,12 @@ class LoopWalker {
 
  private:
   Side SideOf(const Step& step) const { return m_index.At(step.slot); }
+  // The spots the step goes from and to.
   uint32_t Begin(const Step& step) const {
-    return step.against ? m_topology.To(SideOf(step)) : m_topology.From(SideOf(step));
+    return step.against ? m_index.EndOf(step.slot) : m_index.StartOf(step.slot);
   }
   uint32_t End(const Step& step) const {
-    return step.against ? m_topology.From(SideOf(step)) : m_topology.To(SideOf(step));
+    return step.against ? m_index.StartOf(step.slot) : m_index.EndOf(step.slot);
   }
   const MeshNode& BeginPlace(const Step& step) const { return Place(m_model, SideOf(step), step.against); }
   const MeshNode& EndPlace(const Step& step) const { return Place(m_model, SideOf(step), !step.against); }
@@ -245,7 +282,7 @@ class LoopWalker {
     };
     // Each turn enters another element with a side at the position.
     size_t limit = 1;
-    m_topology.VisitSidesFrom(End(step), [&](Side) { ++limit; });
+    m_topology.VisitSidesFrom(m_index.PositionOf(End(step)), [&](Side) { ++limit; });
     Side turn = turnFrom(SideOf(step));
     for (size_t k = 0; k <= limit; ++k) {
       const MeshTopology::EdgeSides edge = m_topology.VisitEdge(turn, [](Side) {});
@@ -287,23 +324,33 @@ class LoopWalker {
 void FindHoleLoops(const MeshModel& model, const MeshTopology& topology, HoleLoops& loops) {
   loops = HoleLoops{};
   OpenSideIndex index(topology, OpenSides(model, topology));
-  // Walks begin in an order of the shape's own, so that the same holes give
-  // the same loops whatever the order of the file.
-  std::vector<size_t> order(index.Count());
-  for (size_t slot = 0; slot < order.size(); ++slot) order[slot] = slot;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  // Where the walk has a choice (where fans meet, where runs that close no
+  // loop begin) the same holes must give the same loops whatever the file's
+  // order: walks through such spots begin in an order of the shape's own.
+  // Elsewhere a loop is the same from wherever it is walked.
+  std::vector<size_t> chosen;
+  for (size_t slot = 0; slot < index.Count(); ++slot) {
+    const uint32_t start = index.StartOf(slot), end = index.EndOf(slot);
+    if (index.SidesAt(start) > 2 || index.SidesAt(end) > 2 || index.Source(start)) chosen.push_back(slot);
+  }
+  std::sort(chosen.begin(), chosen.end(), [&](size_t a, size_t b) {
     const Side p = index.At(a), q = index.At(b);
     if (LessPlace(Place(model, p, false), Place(model, q, false))) return true;
     if (LessPlace(Place(model, q, false), Place(model, p, false))) return false;
-    return LessPlace(Place(model, p, true), Place(model, q, true));
+    if (LessPlace(Place(model, p, true), Place(model, q, true))) return true;
+    if (LessPlace(Place(model, q, true), Place(model, p, true))) return false;
+    return a < b;  // places that are no numbers
   });
   LoopWalker walker(model, topology, index, loops);
   // Runs that close no loop are walked from where they begin, so each is
   // found whole; then everything else.
-  for (const size_t slot : order) {
-    if (!index.Used(slot) && index.Source(topology.From(index.At(slot)))) walker.WalkFrom(slot);
+  for (const size_t slot : chosen) {
+    if (!index.Used(slot) && index.Source(index.StartOf(slot))) walker.WalkFrom(slot);
   }
-  for (const size_t slot : order) {
+  for (const size_t slot : chosen) {
+    if (!index.Used(slot)) walker.WalkFrom(slot);
+  }
+  for (size_t slot = 0; slot < index.Count(); ++slot) {
     if (!index.Used(slot)) walker.WalkFrom(slot);
   }
 }
