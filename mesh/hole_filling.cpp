@@ -95,7 +95,8 @@ class LoopFiller {
     m_rim.rimNormals.clear();
     for (size_t i = 0; i < n; ++i) {
       const int32_t e = MeshTopology::ElementOf(sides[i]);
-      const int32_t corner = (MeshTopology::CornerOf(sides[i]) + (against[i] ? 1 : 0)) % m_model.elements[e].cornerCount;
+      const int32_t corner =
+          (MeshTopology::CornerOf(sides[i]) + (against[i] ? 1 : 0)) % m_model.elements[e].cornerCount;
       m_nodes.push_back(m_model.elements[e].indices[corner]);
       m_positions.push_back(against[i] ? m_topology.To(sides[i]) : m_topology.From(sides[i]));
       const Vector3 normal = ketmo::ElementNormal(m_model, e);
@@ -114,7 +115,9 @@ class LoopFiller {
       ++out.unfilled;
       return;
     }
-    m_rim.joined = [this](int32_t i, int32_t k) { return Joined(m_topology, m_positions[size_t(i)], m_positions[size_t(k)]); };
+    m_rim.joined = [this](int32_t i, int32_t k) {
+      return Joined(m_topology, m_positions[size_t(i)], m_positions[size_t(k)]);
+    };
     m_rim.flat = [this](int32_t i, int32_t j, int32_t k) {
       ketmo::SpaceTriangle triangle;
       const int32_t corners[3] = {i, j, k};

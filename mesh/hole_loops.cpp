@@ -5,149 +5,13 @@
 #include <utility>
 
 #include "mesh/element_normal.h"
-#include "mesh/parallel_chunks.h"
+#include "mesh/open_sides.h"
+#include "mesh/rim_facings.h"
 #include "mesh/vector3_math.h"
 
 namespace ketmo {
 
 namespace {
-
-using Side = MeshTopology::Side;
-
-// Every side that is alone on its edge, in element order.
-std::vector<Side> OpenSides(const MeshModel& model, const MeshTopology& topology) {
-  constexpr int32_t kRanges = 16;
-  std::vector<std::vector<Side>> found(kRanges);
-  RunParallel(kRanges, [&](size_t range) {
-    const int64_t n = model.elementCount;
-    const int32_t from = int32_t(n * int64_t(range) / kRanges), to = int32_t(n * int64_t(range + 1) / kRanges);
-    for (int32_t e = from; e < to; ++e) {
-      for (int32_t k = 0; k < model.elements[e].cornerCount; ++k) {
-        const Side side = MeshTopology::SideOf(e, k);
-        const uint32_t from = topology.From(side), to = topology.To(side);
-        if (from == to) continue;
-        // Most sides have one running back: one list to look at, not both.
-        bool back = false;
-        topology.VisitSidesFrom(to, [&](Side other) { back = back || topology.To(other) == from; });
-        if (back) continue;
-        uint32_t along = 0;
-        topology.VisitSidesFrom(from, [&](Side other) { along += topology.To(other) == to ? 1 : 0; });
-        if (along == 1) found[range].push_back(side);
-      }
-    }
-  });
-  std::vector<Side> sides;
-  for (const auto& range : found) sides.insert(sides.end(), range.begin(), range.end());
-  return sides;
-}
-
-// The open sides by the position they start at and by the one they end at,
-// with what the walk keeps per side (used or not) and per position (where it
-// stands on the current trail). The positions the sides touch are numbered
-// anew from 0 ("spots"), so that the index takes memory for the open sides
-// only, however large the mesh around them.
-class OpenSideIndex {
- public:
-  OpenSideIndex(const MeshTopology& topology, const std::vector<Side>& sides) {
-    std::vector<uint32_t> from(sides.size()), to(sides.size());
-    NumberSpots(topology, sides, from, to);
-    const size_t spots = m_position.size();
-    // Each side's slot: its sides by start spot, in the order given (the elements').
-    m_fromFirst.assign(spots + 1, 0);
-    m_intoFirst.assign(spots + 1, 0);
-    for (size_t i = 0; i < sides.size(); ++i) ++m_fromFirst[from[i] + 1], ++m_intoFirst[to[i] + 1];
-    for (size_t spot = 0; spot < spots; ++spot) {
-      m_fromFirst[spot + 1] += m_fromFirst[spot];
-      m_intoFirst[spot + 1] += m_intoFirst[spot];
-    }
-    m_sides.resize(sides.size());
-    m_end.resize(sides.size());
-    std::vector<uint32_t> next(m_fromFirst.begin(), m_fromFirst.end() - 1);
-    for (size_t i = 0; i < sides.size(); ++i) {
-      const uint32_t slot = next[from[i]]++;
-      m_sides[slot] = sides[i];
-      m_end[slot] = to[i];
-    }
-    m_into.resize(sides.size());
-    next.assign(m_intoFirst.begin(), m_intoFirst.end() - 1);
-    for (uint32_t slot = 0; slot < m_sides.size(); ++slot) m_into[next[m_end[slot]]++] = slot;
-    m_start.resize(sides.size());
-    for (uint32_t spot = 0; spot < spots; ++spot) {
-      for (uint32_t slot = m_fromFirst[spot]; slot < m_fromFirst[spot + 1]; ++slot) m_start[slot] = spot;
-    }
-    m_used.assign(sides.size(), false);
-    m_trailIndex.assign(spots, -1);
-  }
-
-  size_t Count() const { return m_sides.size(); }
-  Side At(size_t slot) const { return m_sides[slot]; }
-  uint32_t StartOf(size_t slot) const { return m_start[slot]; }
-  uint32_t EndOf(size_t slot) const { return m_end[slot]; }
-  // The topology's position of a spot.
-  uint32_t PositionOf(uint32_t spot) const { return m_position[spot]; }
-  bool Used(size_t slot) const { return m_used[slot]; }
-  void Use(size_t slot) { m_used[slot] = true; }
-
-  // The slots of the sides that start at the spot.
-  std::pair<size_t, size_t> From(uint32_t spot) const { return {m_fromFirst[spot], m_fromFirst[spot + 1]}; }
-  // Calls visit(slot) for the sides that end at the spot.
-  template <typename Visit>
-  void VisitInto(uint32_t spot, Visit&& visit) const {
-    for (uint32_t i = m_intoFirst[spot]; i < m_intoFirst[spot + 1]; ++i) visit(size_t(m_into[i]));
-  }
-  // How many open sides start or end at the spot.
-  size_t SidesAt(uint32_t spot) const {
-    return m_fromFirst[spot + 1] - m_fromFirst[spot] + m_intoFirst[spot + 1] - m_intoFirst[spot];
-  }
-  // More open sides leave the spot than arrive: a run that closes no loop starts there.
-  bool Source(uint32_t spot) const {
-    return m_fromFirst[spot + 1] - m_fromFirst[spot] > m_intoFirst[spot + 1] - m_intoFirst[spot];
-  }
-  // Where on the trail the step leaving the spot stands (-1: not on it).
-  int64_t& TrailIndex(uint32_t spot) { return m_trailIndex[spot]; }
-
- private:
-  // Spots numbered in the order the sides first touch them, through a table
-  // of the positions at most half full.
-  void NumberSpots(const MeshTopology& topology, const std::vector<Side>& sides, std::vector<uint32_t>& from,
-                   std::vector<uint32_t>& to) {
-    constexpr uint32_t kFree = ~uint32_t(0);
-    size_t size = 16;
-    while (size < 4 * sides.size()) size *= 2;
-    const size_t mask = size - 1;
-    std::vector<uint32_t> keys(size, kFree), numbers(size);
-    auto number = [&](uint32_t position) {
-      for (size_t at = (uint64_t(position) * 0x9E3779B97F4A7C15ull >> 20) & mask;; at = (at + 1) & mask) {
-        if (keys[at] == position) return numbers[at];
-        if (keys[at] == kFree) {
-          keys[at] = position;
-          numbers[at] = uint32_t(m_position.size());
-          m_position.push_back(position);
-          return numbers[at];
-        }
-      }
-    };
-    for (size_t i = 0; i < sides.size(); ++i) {
-      from[i] = number(topology.From(sides[i]));
-      to[i] = number(topology.To(sides[i]));
-    }
-  }
-
-  std::vector<Side> m_sides;       // per slot, by start spot
-  std::vector<uint32_t> m_start;   // per slot: its side's start spot
-  std::vector<uint32_t> m_end;     // per slot: its side's end spot
-  std::vector<uint32_t> m_fromFirst, m_intoFirst;  // per spot + 1: where its slots start in m_sides, in m_into
-  std::vector<uint32_t> m_into;    // the slots by end spot
-  std::vector<uint32_t> m_position;  // per spot: the topology's position
-  std::vector<bool> m_used;
-  std::vector<int64_t> m_trailIndex;
-};
-
-const MeshNode& Place(const MeshModel& model, Side side, bool end) {
-  const MeshElement& element = model.elements[MeshTopology::ElementOf(side)];
-  const int32_t corner = MeshTopology::CornerOf(side);
-  return model.nodes[element.indices[end ? (corner + 1) % element.cornerCount : corner]];
-}
 
 Vector3 Minus(const MeshNode& a, const MeshNode& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
@@ -163,7 +27,11 @@ struct Step {
 class LoopWalker {
  public:
   LoopWalker(const MeshModel& model, const MeshTopology& topology, OpenSideIndex& index, HoleLoops& loops)
-      : m_model(model), m_topology(topology), m_index(index), m_loops(loops) {}
+      : m_model(model),
+        m_topology(topology),
+        m_index(index),
+        m_loops(loops),
+        m_turned(RimFacings(model, topology, index)) {}
 
   void WalkFrom(size_t slot) {
     m_trail.clear();
@@ -192,11 +60,9 @@ class LoopWalker {
   uint32_t Begin(const Step& step) const {
     return step.against ? m_index.EndOf(step.slot) : m_index.StartOf(step.slot);
   }
-  uint32_t End(const Step& step) const {
-    return step.against ? m_index.StartOf(step.slot) : m_index.EndOf(step.slot);
-  }
-  const MeshNode& BeginPlace(const Step& step) const { return Place(m_model, SideOf(step), step.against); }
-  const MeshNode& EndPlace(const Step& step) const { return Place(m_model, SideOf(step), !step.against); }
+  uint32_t End(const Step& step) const { return step.against ? m_index.StartOf(step.slot) : m_index.EndOf(step.slot); }
+  const MeshNode& BeginPlace(const Step& step) const { return SidePlace(m_model, SideOf(step), step.against); }
+  const MeshNode& EndPlace(const Step& step) const { return SidePlace(m_model, SideOf(step), !step.against); }
   // The normal of the step's element, turned where the step runs against its side.
   Vector3 Facing(const Step& step) const {
     const Vector3 normal = ElementNormal(m_model, MeshTopology::ElementOf(SideOf(step)));
@@ -240,13 +106,14 @@ class LoopWalker {
   // rim comes from, counter-clockwise (the side the element's corners go
   // round).
   bool WayOn(const Step& step, Step& next) {
-    const Side same = SameFanOther(step);
-    const Vector3 facing = Facing(step);
+    const Side same = SameFanOther(m_model, m_topology, SideOf(step), step.against, m_index.PositionOf(End(step)));
+    auto turned = [&](const Step& s) { return m_turned[s.slot] != s.against; };
     m_choice.clear();
     for (const Step& way : m_ways) {
-      if (SideOf(way) != same && Dot(Facing(way), facing) >= 0) m_choice.push_back(way);
+      if (SideOf(way) != same && turned(way) == turned(step)) m_choice.push_back(way);
     }
-    // Failing those, today's rule: on along the sides that run the same way.
+    // Failing those, on along the sides that run the way the rim runs:
+    // another fan's first, then the same fan's.
     for (int pass = 0; pass < 2 && m_choice.empty(); ++pass) {
       for (const Step& way : m_ways) {
         if (way.against == step.against && (pass == 1 || SideOf(way) != same)) m_choice.push_back(way);
@@ -255,6 +122,7 @@ class LoopWalker {
     if (m_choice.empty()) return false;
     next = m_choice.front();
     if (m_choice.size() == 1) return true;
+    const Vector3 facing = Facing(step);
     const MeshNode& at = EndPlace(step);
     const Vector3 back = Minus(BeginPlace(step), at);
     double least = INFINITY;
@@ -268,29 +136,6 @@ class LoopWalker {
       }
     }
     return true;
-  }
-
-  // The other open side of the fan the step's element belongs to round the
-  // position where the step ends: turning about the position from its element
-  // across edges of two consistently oriented sides to the first open side.
-  // ~0 when the fan is broken (a non-manifold or inconsistent edge).
-  Side SameFanOther(const Step& step) const {
-    auto turnFrom = [&](Side s) {
-      const int32_t e = MeshTopology::ElementOf(s), corners = m_model.elements[e].cornerCount;
-      const int32_t corner = MeshTopology::CornerOf(s);
-      return MeshTopology::SideOf(e, (corner + (step.against ? corners - 1 : 1)) % corners);
-    };
-    // Each turn enters another element with a side at the position.
-    size_t limit = 1;
-    m_topology.VisitSidesFrom(m_index.PositionOf(End(step)), [&](Side) { ++limit; });
-    Side turn = turnFrom(SideOf(step));
-    for (size_t k = 0; k <= limit; ++k) {
-      const MeshTopology::EdgeSides edge = m_topology.VisitEdge(turn, [](Side) {});
-      if (edge.along + edge.against == 1) return turn;
-      if (edge.along != 1 || edge.against != 1) return ~Side(0);
-      turn = turnFrom(edge.other);
-    }
-    return ~Side(0);
   }
 
   // Moves the trail from `at` on to the loops, running the way most of its sides run.
@@ -316,6 +161,7 @@ class LoopWalker {
   const MeshTopology& m_topology;
   OpenSideIndex& m_index;
   HoleLoops& m_loops;
+  const std::vector<uint8_t> m_turned;  // per slot: its rim is turned over (RimFacings)
   std::vector<Step> m_trail, m_ways, m_choice;
 };
 
@@ -335,10 +181,10 @@ void FindHoleLoops(const MeshModel& model, const MeshTopology& topology, HoleLoo
   }
   std::sort(chosen.begin(), chosen.end(), [&](size_t a, size_t b) {
     const Side p = index.At(a), q = index.At(b);
-    if (LessPlace(Place(model, p, false), Place(model, q, false))) return true;
-    if (LessPlace(Place(model, q, false), Place(model, p, false))) return false;
-    if (LessPlace(Place(model, p, true), Place(model, q, true))) return true;
-    if (LessPlace(Place(model, q, true), Place(model, p, true))) return false;
+    if (LessPlace(SidePlace(model, p, false), SidePlace(model, q, false))) return true;
+    if (LessPlace(SidePlace(model, q, false), SidePlace(model, p, false))) return false;
+    if (LessPlace(SidePlace(model, p, true), SidePlace(model, q, true))) return true;
+    if (LessPlace(SidePlace(model, q, true), SidePlace(model, p, true))) return false;
     return a < b;  // places that are no numbers
   });
   LoopWalker walker(model, topology, index, loops);
