@@ -14,16 +14,7 @@ namespace {
 
 // The bend between two neighbours that face the same way, as
 // 1 - cos(dihedral angle): it grows with the angle and needs no arc cosine.
-// A patch triangle without a normal (no area) bends as far as can be.
-double PatchBend(const Vector3& a, const Vector3& b) {
-  const bool none = (a.x == 0 && a.y == 0 && a.z == 0) || (b.x == 0 && b.y == 0 && b.z == 0);
-  return none ? 2 : 1 - std::clamp(Dot(a, b), -1.0, 1.0);
-}
-
-// A rim element without a normal tells nothing.
-double RimBend(const Vector3& triangle, const Vector3& rim) {
-  return rim.x == 0 && rim.y == 0 && rim.z == 0 ? 0 : PatchBend(triangle, rim);
-}
+double Bend(const Vector3& a, const Vector3& b) { return 1 - std::clamp(Dot(a, b), -1.0, 1.0); }
 
 constexpr int32_t kInfeasible = INT32_MAX;
 
@@ -45,9 +36,15 @@ struct MinimumWeightPatcher::Tables {
   std::vector<Vector3> normal;  // per triangle: zero when it has no area
   std::vector<double> area;
   std::vector<char> flat;
-  std::vector<int32_t> defects;  // of its best part (kInfeasible: none within the bound)
-  std::vector<double> cost;      // and that part's largest bend or area
-  std::vector<int32_t> order;    // per chord's slots: its triangles' third corners, best first
+  std::vector<char> none;      // per triangle: no normal (no area, or none to be had)
+  std::vector<int32_t> order;  // per chord's slots: its triangles' third corners, best first
+  // The same triangles in that order: the defects and the largest bend or area
+  // of each one's best part (kInfeasible: none within the bound), their normals,
+  // read straight through by the searches.
+  std::vector<int32_t> orderedDefects;
+  std::vector<double> orderedCost;
+  std::vector<Vector3> orderedNormal;
+  std::vector<char> orderedNone;
 };
 
 namespace {
@@ -67,9 +64,12 @@ class Triangulation {
         m_normal(tables.normal),
         m_area(tables.area),
         m_flat(tables.flat),
-        m_defects(tables.defects),
-        m_cost(tables.cost),
-        m_order(tables.order) {
+        m_none(tables.none),
+        m_order(tables.order),
+        m_orderedDefects(tables.orderedDefects),
+        m_orderedCost(tables.orderedCost),
+        m_orderedNormal(tables.orderedNormal),
+        m_orderedNone(tables.orderedNone) {
     const size_t n = size_t(m_n);
     // Every entry is written before it is read: no need to clear.
     m_first.resize(n * n);
@@ -85,19 +85,29 @@ class Triangulation {
     m_normal.resize(slots);
     m_area.resize(slots);
     m_flat.resize(slots);
-    m_defects.resize(slots);
-    m_cost.resize(slots);
+    m_none.resize(slots);
     m_order.resize(slots);
+    m_orderedDefects.resize(slots);
+    m_orderedCost.resize(slots);
+    m_orderedNormal.resize(slots);
+    m_orderedNone.resize(slots);
     const std::vector<Vector3>& p = rim.points;
+    // Corners on one line give a cross product of rounding only: where it is
+    // far larger, the exact test can be spared.
+    double size = 0;
+    for (const Vector3& point : p) size = std::max({size, std::fabs(point.x), std::fabs(point.y), std::fabs(point.z)});
+    const double rounding = 1e-13 * size * size;
     for (int32_t i = 0; i < m_n; ++i) {
       for (int32_t k = i + 2; k < m_n; ++k) {
         const Vector3 ik = Minus(p[size_t(k)], p[size_t(i)]);
         for (int32_t m = i + 1; m < k; ++m) {
           const size_t t = Slot(i, k, m);
           const Vector3 cross = Cross(ik, Minus(p[size_t(m)], p[size_t(i)]));
-          m_flat[t] = rim.flat && rim.flat(i, m, k) ? 1 : 0;
-          m_normal[t] = m_flat[t] ? Vector3{0, 0, 0} : Unit(cross);
-          m_area[t] = 0.5 * Length(cross);
+          const double length = Length(cross);
+          m_flat[t] = !(length > rounding) && rim.flat && rim.flat(i, m, k) ? 1 : 0;
+          m_none[t] = m_flat[t] || !(length > 0) || !std::isfinite(length) ? 1 : 0;
+          m_normal[t] = m_none[t] ? Vector3{0, 0, 0} : Scaled(cross, 1 / length);
+          m_area[t] = 0.5 * length;
         }
       }
     }
@@ -126,6 +136,17 @@ class Triangulation {
 
  private:
   size_t Chord(int32_t i, int32_t k) const { return size_t(i) * size_t(m_n) + size_t(k); }
+  // Between the triangle at ordered place s and triangle t; one without a
+  // normal (no area) bends as far as can be.
+  double OrderedBend(size_t s, size_t t) const {
+    return m_orderedNone[s] || m_none[t] ? 2 : Bend(m_orderedNormal[s], m_normal[t]);
+  }
+  // Between triangle t and the rim element along edge a; a rim element without a normal tells nothing.
+  double RimBend(size_t t, int32_t a) const {
+    const Vector3& rim = m_rim.rimNormals[size_t(a)];
+    if (rim.x == 0 && rim.y == 0 && rim.z == 0) return 0;
+    return m_none[t] ? 2 : Bend(m_normal[t], rim);
+  }
   size_t Slot(int32_t i, int32_t k, int32_t m) const { return m_first[Chord(i, k)] + size_t(m - i - 1); }
 
   // The best part beyond each chord for each triangle, shortest chords
@@ -134,27 +155,33 @@ class Triangulation {
   Part Solve(Beyond beyond, bool areaPass) {
     for (int32_t span = 2; span < m_n; ++span) {
       for (int32_t i = 0, k = span; k < m_n; ++i, ++k) {
+        m_ranked.clear();
         for (int32_t m = i + 1; m < k; ++m) {
           const size_t t = Slot(i, k, m);
           const Part left = beyond(i, m, t), right = beyond(m, k, t);
           if (left.defects == kInfeasible || right.defects == kInfeasible) {
-            m_defects[t] = kInfeasible;
+            m_ranked.push_back({kInfeasible, 0, m});
             continue;
           }
-          m_defects[t] = m_flat[t] + left.defects + right.defects;
-          m_cost[t] = areaPass ? m_area[t] + left.cost + right.cost : std::max(left.cost, right.cost);
+          m_ranked.push_back({m_flat[t] + left.defects + right.defects,
+                              areaPass ? m_area[t] + left.cost + right.cost : std::max(left.cost, right.cost), m});
         }
         // The triangles on the chord best first, lower corners first among
         // equals: a search for the best given the other side can stop early.
         const size_t first = m_first[Chord(i, k)];
-        for (int32_t m = i + 1; m < k; ++m) m_order[first + size_t(m - i - 1)] = m;
-        std::sort(m_order.begin() + std::ptrdiff_t(first), m_order.begin() + std::ptrdiff_t(first + size_t(span - 1)),
-                  [&](int32_t a, int32_t b) {
-                    const size_t ta = first + size_t(a - i - 1), tb = first + size_t(b - i - 1);
-                    if (m_defects[ta] != m_defects[tb]) return m_defects[ta] < m_defects[tb];
-                    if (m_cost[ta] != m_cost[tb]) return m_cost[ta] < m_cost[tb];
-                    return a < b;
-                  });
+        std::sort(m_ranked.begin(), m_ranked.end(), [](const Ranked& a, const Ranked& b) {
+          if (a.defects != b.defects) return a.defects < b.defects;
+          if (a.cost != b.cost) return a.cost < b.cost;
+          return a.apex < b.apex;
+        });
+        for (size_t r = 0; r < m_ranked.size(); ++r) {
+          const size_t s = first + r, t = first + size_t(m_ranked[r].apex - i - 1);
+          m_order[s] = m_ranked[r].apex;
+          m_orderedDefects[s] = m_ranked[r].defects;
+          m_orderedCost[s] = m_ranked[r].cost;
+          m_orderedNormal[s] = m_normal[t];
+          m_orderedNone[s] = m_none[t];
+        }
       }
     }
     return BestWhole(areaPass);
@@ -164,16 +191,21 @@ class Triangulation {
   // near side, in the first pass: the fewest defects, then the least
   // largest bend, the bend across the chord included.
   Part LeastBend(int32_t a, int32_t b, size_t t) const {
-    if (b == a + 1) return {0, RimBend(m_normal[t], m_rim.rimNormals[size_t(a)]), -1};
+    if (b == a + 1) return {0, RimBend(t, a), -1};
     Part best;
-    const size_t first = m_first[Chord(a, b)];
-    for (size_t s = first; s < first + size_t(b - a - 1); ++s) {
-      const int32_t j = m_order[s];
-      const size_t u = Slot(a, b, j);
+    // Read through plain pointers: the compiler cannot tell the tables apart.
+    const size_t first = m_first[Chord(a, b)], last = first + size_t(b - a - 1);
+    const int32_t* defects = m_orderedDefects.data();
+    const double* cost = m_orderedCost.data();
+    const Vector3* normal = m_orderedNormal.data();
+    const char* none = m_orderedNone.data();
+    const Vector3 facing = m_normal[t];
+    const bool faceless = m_none[t];
+    for (size_t s = first; s < last; ++s) {
       // In the order kept, nothing after this one can do better.
-      if (m_defects[u] > best.defects || (m_defects[u] == best.defects && !(m_cost[u] < best.cost))) break;
-      const double bend = std::max(m_cost[u], PatchBend(m_normal[u], m_normal[t]));
-      if (m_defects[u] < best.defects || bend < best.cost) best = {m_defects[u], bend, j};
+      if (defects[s] > best.defects || (defects[s] == best.defects && !(cost[s] < best.cost))) break;
+      const double bend = std::max(cost[s], none[s] || faceless ? 2 : Bend(normal[s], facing));
+      if (defects[s] < best.defects || bend < best.cost) best = {defects[s], bend, m_order[s]};
     }
     best.defects += m_fold[Chord(a, b)];
     return best;
@@ -184,37 +216,33 @@ class Triangulation {
   // at most the first pass's largest.
   Part LeastArea(int32_t a, int32_t b, size_t t) const {
     if (b == a + 1) {
-      if (RimBend(m_normal[t], m_rim.rimNormals[size_t(a)]) > m_bound) return {};
+      if (RimBend(t, a) > m_bound) return {};
       return {0, 0, -1};
     }
     const size_t first = m_first[Chord(a, b)];
     for (size_t s = first; s < first + size_t(b - a - 1); ++s) {
-      const int32_t j = m_order[s];
-      const size_t u = Slot(a, b, j);
-      if (m_defects[u] == kInfeasible) break;
-      if (PatchBend(m_normal[u], m_normal[t]) <= m_bound) return {m_defects[u] + m_fold[Chord(a, b)], m_cost[u], j};
+      if (m_orderedDefects[s] == kInfeasible) break;
+      if (OrderedBend(s, t) <= m_bound) {
+        return {m_orderedDefects[s] + m_fold[Chord(a, b)], m_orderedCost[s], m_order[s]};
+      }
     }
     return {};
   }
 
-  // The best triangle on the chord 0-(n-1), which is the last rim edge.
+  // The best triangle on the chord 0-(n-1), which is the last rim edge;
+  // the lowest corner among equals.
   Part BestWhole(bool areaPass) const {
-    const Vector3& rimNormal = m_rim.rimNormals[size_t(m_n - 1)];
     Part best;
-    for (int32_t m = 1; m < m_n - 1; ++m) {
-      const size_t t = Slot(0, m_n - 1, m);
-      if (m_defects[t] == kInfeasible) continue;
-      const double rimBend = RimBend(m_normal[t], rimNormal);
-      if (areaPass) {
-        if (rimBend > m_bound) continue;
-        if (m_defects[t] < best.defects || (m_defects[t] == best.defects && m_cost[t] < best.cost)) {
-          best = {m_defects[t], m_cost[t], m};
-        }
-      } else {
-        const double bend = std::max(m_cost[t], rimBend);
-        if (m_defects[t] < best.defects || (m_defects[t] == best.defects && bend < best.cost)) {
-          best = {m_defects[t], bend, m};
-        }
+    const size_t first = m_first[Chord(0, m_n - 1)];
+    for (size_t s = first; s < first + size_t(m_n - 2); ++s) {
+      const int32_t defects = m_orderedDefects[s], m = m_order[s];
+      if (defects == kInfeasible) continue;
+      const double rimBend = RimBend(Slot(0, m_n - 1, m), m_n - 1);
+      if (areaPass && rimBend > m_bound) continue;
+      const double cost = areaPass ? m_orderedCost[s] : std::max(m_orderedCost[s], rimBend);
+      if (defects < best.defects ||
+          (defects == best.defects && (cost < best.cost || (cost == best.cost && m < best.apex)))) {
+        best = {defects, cost, m};
       }
     }
     return best;
@@ -245,10 +273,19 @@ class Triangulation {
   std::vector<Vector3>& m_normal;
   std::vector<double>& m_area;
   std::vector<char>& m_flat;
-  std::vector<int32_t>& m_defects;
-  std::vector<double>& m_cost;
+  std::vector<char>& m_none;
   std::vector<int32_t>& m_order;
+  std::vector<int32_t>& m_orderedDefects;
+  std::vector<double>& m_orderedCost;
+  std::vector<Vector3>& m_orderedNormal;
+  std::vector<char>& m_orderedNone;
   double m_bound = 0;  // the least largest bend, once the first pass has found it
+  struct Ranked {
+    int32_t defects;
+    double cost;
+    int32_t apex;
+  };
+  std::vector<Ranked> m_ranked;  // one chord's triangles being put in order
 };
 
 }  // namespace

@@ -40,9 +40,10 @@ struct PatchTriangle {
 // across a chord depends on the triangles on both its sides, so the dynamic
 // programme keeps every chord's best part for each triangle on its other
 // side (O(n^4) at most, far less in practice), first for the defects and the
-// bend, then for the least area among the parts that bend no more. Ties go to
-// the lower corner numbers. Appends n - 2 triangles. Meant for rims up to
-// about 100 corners. A patcher keeps its tables (about 50 bytes for each of
+// bend, then for the least area among the parts that bend no more. Equal
+// weights are told apart by the corner numbers alone, so that a rim numbered
+// alike gets the same patch. Appends n - 2 triangles. Meant for rims up to
+// about 100 corners. A patcher keeps its tables (about 80 bytes for each of
 // the n^3 / 6 triangles a rim allows) from rim to rim, so that one filling
 // many holes takes their memory once.
 class MinimumWeightPatcher {
