@@ -165,9 +165,14 @@ class ChordSplitter {
     if (m_rim.joined) {
       part.joined = [&](int32_t i, int32_t k) { return m_rim.joined(piece[size_t(i)], piece[size_t(k)]); };
     }
+    if (m_rim.flat) {
+      part.flat = [&](int32_t i, int32_t j, int32_t k) {
+        return m_rim.flat(piece[size_t(i)], piece[size_t(j)], piece[size_t(k)]);
+      };
+    }
     m_patch.clear();
     if (m <= m_minimumWeightCorners) {
-      MinimumWeightPatch(part, m_patch);
+      m_patcher.Patch(part, m_patch);
     } else {
       EarClippedPatch(part, m_patch);
     }
@@ -185,6 +190,7 @@ class ChordSplitter {
   std::vector<int32_t> m_place;
   std::vector<uint32_t> m_inPiece;
   uint32_t m_pieceStamp = 0;
+  MinimumWeightPatcher m_patcher;
   std::vector<PatchTriangle> m_patch;
 };
 

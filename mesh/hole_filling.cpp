@@ -5,10 +5,12 @@
 #include <new>
 
 #include "mesh/chord_split_patch.h"
+#include "mesh/element_normal.h"
 #include "mesh/hole_loops.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/parallel_chunks.h"
 #include "mesh/polygon_patch.h"
+#include "mesh/triangle_crossing.h"
 #include "mesh/vector3_math.h"
 
 namespace {
@@ -18,8 +20,8 @@ using ketmo::HoleRim;
 using ketmo::MeshTopology;
 using ketmo::PatchTriangle;
 
-// Up to this many corners the minimum-weight triangulation (O(n^3)) is
-// affordable; longer rims are cut along chords, as far as they have any, into
+// Up to this many corners the minimum-weight triangulation (O(n^4) at most,
+// well under a second) is affordable; longer rims are cut along chords, as far as they have any, into
 // pieces of kPieceCorners: a long thin hole becomes many small pieces, which
 // cost far less together than pieces of the largest affordable size.
 constexpr size_t kMinimumWeightCorners = 100;
@@ -34,19 +36,6 @@ struct RangePatches {
 };
 
 Vector3 ToVector(const MeshNode& node) { return {node.x, node.y, node.z}; }
-
-// The unit normal of an element (Newell's, so a bent quadrilateral has one too).
-Vector3 ElementNormal(const MeshModel& model, int32_t e) {
-  const MeshElement& element = model.elements[e];
-  const Vector3 origin = ToVector(model.nodes[element.indices[0]]);
-  Vector3 sum{0, 0, 0};
-  for (int32_t k = 0; k < element.cornerCount; ++k) {
-    const Vector3 a = ketmo::Minus(ToVector(model.nodes[element.indices[k]]), origin);
-    const Vector3 b = ketmo::Minus(ToVector(model.nodes[element.indices[(k + 1) % element.cornerCount]]), origin);
-    sum = ketmo::Plus(sum, ketmo::Cross(a, b));
-  }
-  return ketmo::Unit(sum);
-}
 
 // Whether an element's side joins the two positions, either way.
 bool Joined(const MeshTopology& topology, uint32_t p, uint32_t q) {
@@ -93,30 +82,54 @@ class LoopFiller {
   LoopFiller(const MeshModel& model, const MeshTopology& topology, const HoleFillOptions& options)
       : m_model(model), m_topology(topology), m_options(options) {}
 
-  void Fill(const MeshTopology::Side* sides, size_t n, RangePatches& out) {
+  void Fill(const MeshTopology::Side* sides, const uint8_t* against, size_t n, RangePatches& out) {
     if (int64_t(n) > m_options.maxHoleEdges) {
       ++out.tooLarge;
       return;
     }
-    // Each corner is the node of the rim element's corner where its side starts.
+    // Each corner is where its side is walked from: the node of the rim
+    // element's corner where the side starts, or ends where it is walked
+    // against (its element faces the other way, and its normal is turned).
     m_nodes.clear();
+    m_positions.clear();
+    m_rim.rimNormals.clear();
     for (size_t i = 0; i < n; ++i) {
-      m_nodes.push_back(m_model.elements[MeshTopology::ElementOf(sides[i])].indices[MeshTopology::CornerOf(sides[i])]);
+      const int32_t e = MeshTopology::ElementOf(sides[i]);
+      const int32_t corner =
+          (MeshTopology::CornerOf(sides[i]) + (against[i] ? 1 : 0)) % m_model.elements[e].cornerCount;
+      m_nodes.push_back(m_model.elements[e].indices[corner]);
+      m_positions.push_back(against[i] ? m_topology.To(sides[i]) : m_topology.From(sides[i]));
+      const Vector3 normal = ketmo::ElementNormal(m_model, e);
+      m_rim.rimNormals.push_back(against[i] ? ketmo::Scaled(normal, -1) : normal);
     }
+    // The loop from its corner at the least place: the same hole gives the
+    // same patch wherever the walk met it first, whatever the file's order.
+    size_t first = 0;
+    for (size_t i = 1; i < n; ++i) {
+      if (ketmo::LessPlace(m_model.nodes[m_nodes[i]], m_model.nodes[m_nodes[first]])) first = i;
+    }
+    std::rotate(m_nodes.begin(), m_nodes.begin() + std::ptrdiff_t(first), m_nodes.end());
+    std::rotate(m_positions.begin(), m_positions.begin() + std::ptrdiff_t(first), m_positions.end());
+    std::rotate(m_rim.rimNormals.begin(), m_rim.rimNormals.begin() + std::ptrdiff_t(first), m_rim.rimNormals.end());
     if (n < 3 || !PlaceCorners(m_model, m_nodes, m_rim.points)) {
       ++out.unfilled;
       return;
     }
-    m_rim.rimNormals.clear();
-    for (size_t i = 0; i < n; ++i) m_rim.rimNormals.push_back(ElementNormal(m_model, MeshTopology::ElementOf(sides[i])));
-    m_rim.joined = [this, sides](int32_t i, int32_t k) {
-      return Joined(m_topology, m_topology.From(sides[i]), m_topology.From(sides[k]));
+    m_rim.joined = [this](int32_t i, int32_t k) {
+      return Joined(m_topology, m_positions[size_t(i)], m_positions[size_t(k)]);
+    };
+    m_rim.flat = [this](int32_t i, int32_t j, int32_t k) {
+      ketmo::SpaceTriangle triangle;
+      const int32_t corners[3] = {i, j, k};
+      for (int c = 0; c < 3; ++c) {
+        const MeshNode& node = m_model.nodes[m_nodes[size_t(corners[c])]];
+        triangle.corner[c][0] = node.x, triangle.corner[c][1] = node.y, triangle.corner[c][2] = node.z;
+      }
+      return ketmo::IsDegenerate(triangle);
     };
     m_patch.clear();
-    if (n == 3) {
-      m_patch.push_back({0, 2, 1});
-    } else if (n <= kMinimumWeightCorners) {
-      ketmo::MinimumWeightPatch(m_rim, m_patch);
+    if (n <= kMinimumWeightCorners) {
+      m_patcher.Patch(m_rim, m_patch);
     } else {
       ketmo::ChordSplitPatch(m_rim, kPieceCorners, kMinimumWeightCorners, m_patch);
     }
@@ -131,7 +144,9 @@ class LoopFiller {
   const MeshTopology& m_topology;
   const HoleFillOptions& m_options;
   std::vector<int32_t> m_nodes;
+  std::vector<uint32_t> m_positions;
   HoleRim m_rim;
+  ketmo::MinimumWeightPatcher m_patcher;
   std::vector<PatchTriangle> m_patch;
 };
 
@@ -149,7 +164,7 @@ void PatchLoops(const MeshModel& model, const MeshTopology& topology, const Hole
     LoopFiller filler(model, topology, options);
     for (size_t loop = firstLoop[range]; loop < firstLoop[range + 1]; ++loop) {
       const size_t start = loops.starts[loop];
-      filler.Fill(&loops.sides[start], loops.starts[loop + 1] - start, ranges[range]);
+      filler.Fill(&loops.sides[start], &loops.against[start], loops.starts[loop + 1] - start, ranges[range]);
     }
   });
   for (const RangePatches& range : ranges) {

@@ -4,213 +4,200 @@
 #include <cmath>
 #include <utility>
 
-#include "mesh/parallel_chunks.h"
+#include "mesh/element_normal.h"
+#include "mesh/open_sides.h"
+#include "mesh/rim_facings.h"
 #include "mesh/vector3_math.h"
 
 namespace ketmo {
 
 namespace {
 
-using Side = MeshTopology::Side;
+Vector3 Minus(const MeshNode& a, const MeshNode& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-// Every side that is alone on its edge, in element order.
-std::vector<Side> OpenSides(const MeshModel& model, const MeshTopology& topology) {
-  constexpr int32_t kRanges = 16;
-  std::vector<std::vector<Side>> found(kRanges);
-  RunParallel(kRanges, [&](size_t range) {
-    const int64_t n = model.elementCount;
-    const int32_t from = int32_t(n * int64_t(range) / kRanges), to = int32_t(n * int64_t(range + 1) / kRanges);
-    for (int32_t e = from; e < to; ++e) {
-      for (int32_t k = 0; k < model.elements[e].cornerCount; ++k) {
-        const Side side = MeshTopology::SideOf(e, k);
-        const uint32_t from = topology.From(side), to = topology.To(side);
-        if (from == to) continue;
-        // Most sides have one running back: one list to look at, not both.
-        bool back = false;
-        topology.VisitSidesFrom(to, [&](Side other) { back = back || topology.To(other) == from; });
-        if (back) continue;
-        uint32_t along = 0;
-        topology.VisitSidesFrom(from, [&](Side other) { along += topology.To(other) == to ? 1 : 0; });
-        if (along == 1) found[range].push_back(side);
-      }
-    }
-  });
-  std::vector<Side> sides;
-  for (const auto& range : found) sides.insert(sides.end(), range.begin(), range.end());
-  return sides;
-}
+// One open side as the walk takes it: from its start to its end, or against it.
+struct Step {
+  size_t slot;
+  bool against;
+};
 
-// The open sides by the position they start at, with what the walk keeps per
-// side (used or not) and per position (where it stands on the current trail).
-class OpenSideIndex {
+// Walks open sides from position to position, cutting off a loop whenever
+// the trail comes back to a position on it; what remains when no unused side
+// goes on is a run that closes no loop.
+class LoopWalker {
  public:
-  OpenSideIndex(const MeshTopology& topology, const std::vector<Side>& sides) {
-    m_byStart.reserve(sides.size());
-    for (const Side side : sides) m_byStart.push_back({topology.From(side), side});
-    std::sort(m_byStart.begin(), m_byStart.end());
-    m_used.assign(m_byStart.size(), false);
-    m_trailIndex.assign(m_byStart.size(), -1);
-    std::vector<uint32_t> ends;
-    ends.reserve(sides.size());
-    for (const Side side : sides) ends.push_back(topology.To(side));
-    std::sort(ends.begin(), ends.end());
-    m_ends = std::move(ends);
-  }
+  LoopWalker(const MeshModel& model, const MeshTopology& topology, OpenSideIndex& index, HoleLoops& loops)
+      : m_model(model),
+        m_topology(topology),
+        m_index(index),
+        m_loops(loops),
+        m_turned(RimFacings(model, topology, index)) {}
 
-  size_t Count() const { return m_byStart.size(); }
-  Side At(size_t slot) const { return m_byStart[slot].second; }
-  bool Used(size_t slot) const { return m_used[slot]; }
-  void Use(size_t slot) { m_used[slot] = true; }
-
-  // The slots of the sides that start at `position`.
-  std::pair<size_t, size_t> From(uint32_t position) const {
-    const auto first = std::lower_bound(m_byStart.begin(), m_byStart.end(), std::pair<uint32_t, Side>{position, 0});
-    auto last = first;
-    while (last != m_byStart.end() && last->first == position) ++last;
-    return {size_t(first - m_byStart.begin()), size_t(last - m_byStart.begin())};
-  }
-  // More open sides leave the position than arrive: a run that closes no loop starts there.
-  bool Source(uint32_t position) const {
-    const auto [first, last] = From(position);
-    const auto ends = std::equal_range(m_ends.begin(), m_ends.end(), position);
-    return last - first > size_t(ends.second - ends.first);
-  }
-  // Where on the trail the side leaving the position stands (-1: not on it),
-  // kept at the position's first slot.
-  int64_t& TrailIndex(uint32_t position) { return m_trailIndex[From(position).first]; }
-  // The same for any position: -1 also where no open side leaves it.
-  int64_t TrailIndexOf(uint32_t position) const {
-    const auto [first, last] = From(position);
-    return first == last ? -1 : m_trailIndex[first];
+  void WalkFrom(size_t slot) {
+    m_trail.clear();
+    Step step{slot, false};
+    for (;;) {
+      m_index.Use(step.slot);
+      int64_t& at = m_index.TrailIndex(Begin(step));
+      if (at >= 0) CloseLoopAt(at);
+      at = int64_t(m_trail.size());
+      m_trail.push_back(step);
+      Step next{};
+      if (!Next(step, next)) break;
+      step = next;
+    }
+    const int64_t end = m_index.TrailIndex(End(m_trail.back()));
+    if (end >= 0) CloseLoopAt(end);
+    if (!m_trail.empty()) {
+      ++m_loops.brokenChains;
+      for (const Step& s : m_trail) m_index.TrailIndex(Begin(s)) = -1;
+    }
   }
 
  private:
-  std::vector<std::pair<uint32_t, Side>> m_byStart;
-  std::vector<bool> m_used;
-  std::vector<int64_t> m_trailIndex;
-  std::vector<uint32_t> m_ends;
+  Side SideOf(const Step& step) const { return m_index.At(step.slot); }
+  // The spots the step goes from and to.
+  uint32_t Begin(const Step& step) const {
+    return step.against ? m_index.EndOf(step.slot) : m_index.StartOf(step.slot);
+  }
+  uint32_t End(const Step& step) const { return step.against ? m_index.StartOf(step.slot) : m_index.EndOf(step.slot); }
+  const MeshNode& BeginPlace(const Step& step) const { return SidePlace(m_model, SideOf(step), step.against); }
+  const MeshNode& EndPlace(const Step& step) const { return SidePlace(m_model, SideOf(step), !step.against); }
+  // The normal of the step's element, turned where the step runs against its side.
+  Vector3 Facing(const Step& step) const {
+    const Vector3 normal = ElementNormal(m_model, MeshTopology::ElementOf(SideOf(step)));
+    return step.against ? Scaled(normal, -1) : normal;
+  }
+
+  // The way on from where `step` ends. Along a single fan the rim goes on
+  // the way it runs, and ends where a side meets it head to head (a band
+  // with a half twist). Where several fans meet, see WayOn.
+  bool Next(const Step& step, Step& next) {
+    const uint32_t at = End(step);
+    m_ways.clear();
+    const auto [first, last] = m_index.From(at);
+    for (size_t slot = first; slot < last; ++slot) {
+      if (!m_index.Used(slot)) m_ways.push_back({slot, false});
+    }
+    m_index.VisitInto(at, [&](size_t slot) {
+      if (!m_index.Used(slot)) m_ways.push_back({slot, true});
+    });
+    if (m_index.SidesAt(at) <= 2) {
+      for (const Step& way : m_ways) {
+        if (way.against == step.against) {
+          next = way;
+          return true;
+        }
+      }
+      return false;
+    }
+    return WayOn(step, next);
+  }
+
+  // Where holes touch at a position, the fans of elements around it and the
+  // holes between them alternate. A hole's rim comes in along the last side
+  // of one fan and goes on along the first side of the next fan round, across
+  // the hole: never along the same fan's other open side, which borders the
+  // next hole. A fan facing as the one the rim comes from is entered along
+  // its side that leaves the position; one facing the other way (an element
+  // turned over) along its side that arrives, against it. Of several such
+  // fans, which comes next round is a matter of shape: the way on is the one
+  // that turns least from the way back, about the facing of the element the
+  // rim comes from, counter-clockwise (the side the element's corners go
+  // round).
+  bool WayOn(const Step& step, Step& next) {
+    const Side same = SameFanOther(m_model, m_topology, SideOf(step), step.against, m_index.PositionOf(End(step)));
+    auto turned = [&](const Step& s) { return m_turned[s.slot] != s.against; };
+    m_choice.clear();
+    for (const Step& way : m_ways) {
+      if (SideOf(way) != same && turned(way) == turned(step)) m_choice.push_back(way);
+    }
+    // Failing those, on along the sides that run the way the rim runs:
+    // another fan's first, then the same fan's.
+    for (int pass = 0; pass < 2 && m_choice.empty(); ++pass) {
+      for (const Step& way : m_ways) {
+        if (way.against == step.against && (pass == 1 || SideOf(way) != same)) m_choice.push_back(way);
+      }
+    }
+    if (m_choice.empty()) return false;
+    next = m_choice.front();
+    if (m_choice.size() == 1) return true;
+    const Vector3 facing = Facing(step);
+    const MeshNode& at = EndPlace(step);
+    const Vector3 back = Minus(BeginPlace(step), at);
+    double least = INFINITY;
+    for (const Step& way : m_choice) {
+      const Vector3 ahead = Minus(EndPlace(way), at);
+      double turn = std::atan2(Dot(facing, Cross(back, ahead)), Dot(back, ahead));
+      if (turn <= 0) turn += 2 * M_PI;
+      if (turn < least) {  // a shape without a number keeps the first
+        least = turn;
+        next = way;
+      }
+    }
+    return true;
+  }
+
+  // Moves the trail from `at` on to the loops, running the way most of its sides run.
+  void CloseLoopAt(int64_t at) {
+    const size_t first = m_loops.sides.size();
+    size_t against = 0;
+    for (size_t i = size_t(at); i < m_trail.size(); ++i) {
+      m_loops.sides.push_back(SideOf(m_trail[i]));
+      m_loops.against.push_back(m_trail[i].against);
+      against += m_trail[i].against ? 1 : 0;
+      m_index.TrailIndex(Begin(m_trail[i])) = -1;
+    }
+    if (2 * against > m_loops.sides.size() - first) {
+      std::reverse(m_loops.sides.begin() + std::ptrdiff_t(first), m_loops.sides.end());
+      std::reverse(m_loops.against.begin() + std::ptrdiff_t(first), m_loops.against.end());
+      for (size_t i = first; i < m_loops.against.size(); ++i) m_loops.against[i] ^= 1;
+    }
+    m_loops.starts.push_back(m_loops.sides.size());
+    m_trail.resize(size_t(at));
+  }
+
+  const MeshModel& m_model;
+  const MeshTopology& m_topology;
+  OpenSideIndex& m_index;
+  HoleLoops& m_loops;
+  const std::vector<uint8_t> m_turned;  // per slot: its rim is turned over (RimFacings)
+  std::vector<Step> m_trail, m_ways, m_choice;
 };
-
-// The open side that leaves the position where `side` ends in the same fan
-// of elements: turning about the position from its element across edges of
-// two consistently oriented sides to the first open side. ~0 when the fan is
-// broken (a non-manifold or inconsistent edge, a collapsed side).
-Side SameFanContinuation(const MeshModel& model, const MeshTopology& topology, Side side, size_t limit) {
-  auto nextInElement = [&](Side s) {
-    const int32_t e = MeshTopology::ElementOf(s);
-    return MeshTopology::SideOf(e, (MeshTopology::CornerOf(s) + 1) % model.elements[e].cornerCount);
-  };
-  Side turn = nextInElement(side);
-  for (size_t step = 0; step <= limit; ++step) {
-    const MeshTopology::EdgeSides edge = topology.VisitEdge(turn, [](Side) {});
-    if (edge.along + edge.against == 1) return turn;
-    if (edge.along != 1 || edge.against != 1) return ~Side(0);
-    turn = nextInElement(edge.other);
-  }
-  return ~Side(0);
-}
-
-Vector3 Place(const MeshModel& model, int32_t element, int32_t corner) {
-  const MeshNode& node = model.nodes[model.elements[element].indices[corner]];
-  return {node.x, node.y, node.z};
-}
-
-// Where holes touch at a position, the fans of elements around it and the
-// holes between them alternate. A hole's rim comes in along the last side
-// of one fan and goes on along the first side of the next fan round, across
-// the hole: never along the same fan's other open side, which borders the
-// next hole. So with two fans the other fan's side is the way on. With more,
-// which fan comes next round is a matter of shape: the way on is the open
-// side that turns least from the way back, about the incoming element's
-// normal, counter-clockwise (the side the element's corners go round).
-size_t WayOn(const MeshModel& model, const MeshTopology& topology, const OpenSideIndex& index, Side side,
-             const std::vector<size_t>& ways) {
-  const Side same = SameFanContinuation(model, topology, side, ways.size() + 8);
-  std::vector<size_t> others;
-  for (const size_t way : ways) {
-    if (index.At(way) != same) others.push_back(way);
-  }
-  if (others.empty()) return ways.front();
-  if (others.size() == 1) return others.front();
-  const int32_t element = MeshTopology::ElementOf(side), corner = MeshTopology::CornerOf(side);
-  const int32_t corners = model.elements[element].cornerCount;
-  const Vector3 at = Place(model, element, (corner + 1) % corners);
-  const Vector3 back = Minus(Place(model, element, corner), at);
-  const Vector3 normal = Cross(Minus(Place(model, element, 1), Place(model, element, 0)),
-                               Minus(Place(model, element, 2), Place(model, element, 0)));
-  size_t best = others.front();
-  double least = INFINITY;
-  for (const size_t way : others) {
-    const Side out = index.At(way);
-    const Vector3 ahead =
-        Minus(Place(model, MeshTopology::ElementOf(out),
-                    (MeshTopology::CornerOf(out) + 1) % model.elements[MeshTopology::ElementOf(out)].cornerCount),
-              at);
-    double turn = std::atan2(Dot(normal, Cross(back, ahead)), Dot(back, ahead));
-    if (turn <= 0) turn += 2 * M_PI;
-    if (turn < least) {  // a shape without a number keeps the first
-      least = turn;
-      best = way;
-    }
-  }
-  return best;
-}
-
-// Walks open sides head to tail from `start`, cutting off a loop whenever the
-// trail comes back to a position on it; what remains when no unused side goes
-// on is a run that closes no loop.
-void WalkFrom(const MeshModel& model, const MeshTopology& topology, OpenSideIndex& index, size_t start,
-              std::vector<Side>& trail, HoleLoops& loops) {
-  trail.clear();
-  std::vector<size_t> ways;
-  auto closeLoopAt = [&](int64_t at) {
-    for (size_t i = size_t(at); i < trail.size(); ++i) {
-      loops.sides.push_back(trail[i]);
-      index.TrailIndex(topology.From(trail[i])) = -1;
-    }
-    loops.starts.push_back(loops.sides.size());
-    trail.resize(size_t(at));
-  };
-  size_t slot = start;
-  for (;;) {
-    index.Use(slot);
-    const Side side = index.At(slot);
-    int64_t& at = index.TrailIndex(topology.From(side));
-    if (at >= 0) closeLoopAt(at);
-    at = int64_t(trail.size());
-    trail.push_back(side);
-
-    const auto [first, last] = index.From(topology.To(side));
-    ways.clear();
-    for (size_t s = first; s < last; ++s) {
-      if (!index.Used(s)) ways.push_back(s);
-    }
-    if (ways.empty()) break;
-    slot = ways.size() == 1 ? ways.front() : WayOn(model, topology, index, side, ways);
-  }
-  const int64_t end = index.TrailIndexOf(topology.To(trail.back()));
-  if (end >= 0) closeLoopAt(end);
-  if (!trail.empty()) {
-    ++loops.brokenChains;
-    for (const Side side : trail) index.TrailIndex(topology.From(side)) = -1;
-  }
-}
 
 }  // namespace
 
 void FindHoleLoops(const MeshModel& model, const MeshTopology& topology, HoleLoops& loops) {
   loops = HoleLoops{};
   OpenSideIndex index(topology, OpenSides(model, topology));
-  std::vector<Side> trail;
+  // Where the walk has a choice (where fans meet, where runs that close no
+  // loop begin) the same holes must give the same loops whatever the file's
+  // order: walks through such spots begin in an order of the shape's own.
+  // Elsewhere a loop is the same from wherever it is walked.
+  std::vector<size_t> chosen;
+  for (size_t slot = 0; slot < index.Count(); ++slot) {
+    const uint32_t start = index.StartOf(slot), end = index.EndOf(slot);
+    if (index.SidesAt(start) > 2 || index.SidesAt(end) > 2 || index.Source(start)) chosen.push_back(slot);
+  }
+  std::sort(chosen.begin(), chosen.end(), [&](size_t a, size_t b) {
+    const Side p = index.At(a), q = index.At(b);
+    if (LessPlace(SidePlace(model, p, false), SidePlace(model, q, false))) return true;
+    if (LessPlace(SidePlace(model, q, false), SidePlace(model, p, false))) return false;
+    if (LessPlace(SidePlace(model, p, true), SidePlace(model, q, true))) return true;
+    if (LessPlace(SidePlace(model, q, true), SidePlace(model, p, true))) return false;
+    return a < b;  // places that are no numbers
+  });
+  LoopWalker walker(model, topology, index, loops);
   // Runs that close no loop are walked from where they begin, so each is
   // found whole; then everything else.
-  for (size_t slot = 0; slot < index.Count(); ++slot) {
-    if (!index.Used(slot) && index.Source(topology.From(index.At(slot)))) {
-      WalkFrom(model, topology, index, slot, trail, loops);
-    }
+  for (const size_t slot : chosen) {
+    if (!index.Used(slot) && index.Source(index.StartOf(slot))) walker.WalkFrom(slot);
+  }
+  for (const size_t slot : chosen) {
+    if (!index.Used(slot)) walker.WalkFrom(slot);
   }
   for (size_t slot = 0; slot < index.Count(); ++slot) {
-    if (!index.Used(slot)) WalkFrom(model, topology, index, slot, trail, loops);
+    if (!index.Used(slot)) walker.WalkFrom(slot);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "mesh/mesh_model.h"
@@ -18,6 +19,10 @@ struct HoleRim {
   // Whether two corners that do not follow each other on the rim are joined
   // by an edge of the mesh already: a patch edge between them would fold.
   std::function<bool(int32_t, int32_t)> joined;
+  // Whether three corners lie exactly on one line (decided on their own
+  // coordinates, which moving and scaling the points may round): a patch
+  // triangle there would have no area and lie over the rim.
+  std::function<bool(int32_t, int32_t, int32_t)> flat;
 };
 
 // A patch triangle by the rim's corner numbers, its corners going round
@@ -28,11 +33,32 @@ struct PatchTriangle {
 };
 
 // The minimum-weight triangulation of the rim (Barequet and Sharir; weights
-// as in Liepa, "Filling holes in meshes", 2003): dynamic programming over the
-// rim's chords, O(n^3) time and O(n^2) memory. A triangulation is weighed by
-// the edges it repeats from the mesh (folds), then by its largest dihedral
-// angle between neighbouring triangles (the rim elements included), then by
-// its area. Appends n - 2 triangles. Meant for rims up to about 100 corners.
+// as in Liepa, "Filling holes in meshes", 2003). A triangulation is weighed,
+// in this order, by its defects (edges it repeats from the mesh, triangles
+// without area), by its largest bend between neighbouring triangles (the rim
+// elements included), then by its area. Exact for that order: the bend
+// across a chord depends on the triangles on both its sides, so the dynamic
+// programme keeps every chord's best part for each triangle on its other
+// side (O(n^4) at most, far less in practice), first for the defects and the
+// bend, then for the least area among the parts that bend no more. Equal
+// weights are told apart by the corner numbers alone, so that a rim numbered
+// alike gets the same patch. Appends n - 2 triangles. Meant for rims up to
+// about 100 corners. A patcher keeps its tables (about 80 bytes for each of
+// the n^3 / 6 triangles a rim allows) from rim to rim, so that one filling
+// many holes takes their memory once.
+class MinimumWeightPatcher {
+ public:
+  MinimumWeightPatcher();
+  ~MinimumWeightPatcher();
+  void Patch(const HoleRim& rim, std::vector<PatchTriangle>& triangles);
+
+  struct Tables;  // the triangulation's own
+
+ private:
+  std::unique_ptr<Tables> m_tables;
+};
+
+// The same for one rim.
 void MinimumWeightPatch(const HoleRim& rim, std::vector<PatchTriangle>& triangles);
 
 }  // namespace ketmo

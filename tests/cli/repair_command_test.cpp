@@ -4,11 +4,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <string>
 
 #include "mesh/mesh_writers.h"
 #include "mesh/stl_reader.h"
 #include "support/check_meshes.h"
+#include "support/hole_shapes.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
 #include "ketmo_process.h"
@@ -49,6 +51,40 @@ TEST(RepairCommand, CleansOrientsAndFillsThenWritesAClosedOutwardMeshAndLeavesTh
   EXPECT_EQ(object["elements"].toInt(), 12);
   EXPECT_TRUE(object["sound"].toBool());
   EXPECT_NEAR(object["volume"].toDouble(), 1.0, 1e-12);
+}
+
+TEST(RepairCommand, HolesRoundLoneElementsAndOverCornersInALineComeOutSound) {
+  // As an STL file holds them (every facet on nodes of its own): the check
+  // of the written file must find nothing left.
+  TempDir folder;
+  const struct {
+    std::string name;
+    HoleShape shape;
+  } cases[] = {
+      {"lone-triangle-turned", LoneElements(false, {{{2, 2}, {3, 2}, {3, 3}}}, true)},
+      {"bow-tie-half-turned", [] {
+         HoleShape shape = LoneElements(false, {{{2, 2}, {3, 3}, {2, 3}}, {{3, 3}, {4, 3}, {4, 4}}}, false);
+         auto& half = shape.elements[ElementAt(shape, {{3, 3}, {4, 3}, {4, 4}})];
+         std::reverse(half.begin(), half.end());
+         return shape;
+       }()},
+      {"pyramid", Pyramid()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshModel model = MakeMesh(c.shape.nodes, c.shape.elements);
+    const std::string input = folder.File(c.name + ".stl"), output = folder.File(c.name + "-repaired.stl");
+    WriteStlAscii(input.c_str(), model);
+    FreeMesh(model);
+    const Outcome run = Ketmo({"--repair", input, output});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Outcome check = Ketmo({"--check", output});
+    EXPECT_EQ(check.status, 0) << check.out;
+    for (const char* line : {"open edges: 0\n", "non-manifold edges: 0\n", "inconsistent edges: 0\n",
+                             "degenerate elements: 0\n", "duplicate elements: 0\n", "crossing elements: 0\n"}) {
+      EXPECT_NE(check.out.find(line), std::string::npos) << line << check.out;
+    }
+  }
 }
 
 TEST(RepairCommand, AHoleOverTheLimitStaysOpenAndIsNamedWithExitFour) {
