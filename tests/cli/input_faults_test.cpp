@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -322,6 +323,80 @@ TEST(CommandLineInputs, InfoShowsA3mfUnitAndTheFacesSkippedAndAHostileFileSaysWh
     if (!h.reason.empty()) {
       EXPECT_NE(run.err.find(h.reason), std::string::npos) << run.err;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A closed prism over a regular polygon of `corners` corners in VRML, each
+// polygon one face line.
+std::string PrismVrml(int corners) {
+  std::string text = "#VRML V2.0 utf8\npoint [\n";
+  for (double z : {0.0, 1.0}) {
+    for (int i = 0; i < corners; ++i) {
+      const double angle = 2 * M_PI * i / corners;
+      text += std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " " + std::to_string(z) + "\n";
+    }
+  }
+  text += "]\ncoordIndex [\n";
+  for (int i = corners - 1; i >= 0; --i) text += std::to_string(i) + " ";
+  text += "-1\n";
+  for (int i = 0; i < corners; ++i) text += std::to_string(corners + i) + " ";
+  text += "-1\n";
+  for (int i = 0; i < corners; ++i) {
+    const int j = (i + 1) % corners;
+    text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(corners + j) + " " +
+            std::to_string(corners + i) + " -1\n";
+  }
+  return text + "]\n";
+}
+
+TEST(CommandLineInputs, ALongVrmlFaceClosesItsPrismAndEveryReaderSaysHowManyFacesItSkipped) {
+  TempDir folder;
+  for (int corners : {11, 40}) {
+    const std::string prism = folder.Write("prism" + std::to_string(corners) + ".wrl", PrismVrml(corners));
+    const Outcome check = Ketmo({"--check", prism});
+    EXPECT_EQ(check.status, 0) << corners << "\n" << check.out << check.err;
+    EXPECT_NE(check.out.find("open edges: 0\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("skipped faces"), std::string::npos) << check.out;
+  }
+
+  // A tetrahedron whose last face names two corners only: its three open
+  // edges come from a face the file holds but the mesh cannot.
+  const std::string quad = "0 0 0\n1 0 0\n0 1 0\n0 0 1\n";
+  const struct {
+    std::string name, bytes;
+  } files[] = {
+      {"two.wrl", "#VRML V2.0 utf8\npoint [\n" + quad + "]\ncoordIndex [\n0 2 1 -1\n0 1 3 -1\n0 3 2 -1\n1 2 -1\n]\n"},
+      {"two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3\n"},
+      {"two.off", "OFF\n4 4 0\n" + quad + "3 0 2 1\n3 0 1 3\n3 0 3 2\n2 1 2\n"},
+      {"two.ply", "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                  "element face 4\nproperty list uchar int vertex_indices\nend_header\n" + quad +
+                      "3 0 2 1\n3 0 1 3\n3 0 3 2\n2 1 2\n"},
+      // The input ends inside the fourth facet.
+      {"two.stl", "solid t\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\nvertex 1 0 0\nendloop\nendfacet\n"
+                  "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 0 1\nendloop\nendfacet\n"
+                  "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\nvertex 0 1 0\nendloop\nendfacet\n"
+                  "facet normal 0 0 0\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n"},
+  };
+  for (const auto& f : files) {
+    const std::string path = folder.Write(f.name, f.bytes);
+    const Outcome info = Ketmo({"--info", path});
+    EXPECT_EQ(info.status, 0) << f.name << info.err;
+    EXPECT_NE(info.out.find("elements: 3\n"), std::string::npos) << f.name << "\n" << info.out;
+    EXPECT_NE(info.out.find("skipped faces: 1 (fewer than three corners)\n"), std::string::npos) << f.name << "\n"
+                                                                                                  << info.out;
+    const Outcome check = Ketmo({"--check", path});
+    EXPECT_EQ(check.status, 4) << f.name;
+    EXPECT_NE(check.out.find("open edges: 3\n"), std::string::npos) << f.name << "\n" << check.out;
+    EXPECT_NE(check.out.find("skipped faces: 1 (fewer than three corners)\n"), std::string::npos) << f.name << "\n"
+                                                                                                   << check.out;
+    const Outcome json = Ketmo({"--check", path, "--json"});
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(object["skipped_faces"].toInteger(-1), 1) << f.name << "\n" << json.out;
+    EXPECT_EQ(object["open_edges"].toInteger(-1), 3) << f.name;
   }
 }
 
