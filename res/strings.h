@@ -55,6 +55,18 @@ inline constexpr const char kReloadFailedNote[] = "変更されたﾌｧｲﾙ�
 inline constexpr const char kFileGoneNote[] = "ﾌｧｲﾙが見つかりません。前の形状を表示しています";
 inline constexpr const char kDropEditsQuestion[] = "編集内容を破棄して再読み込みしますか？";
 
+// Save data over the file the mesh was read from, when that file holds more
+// than the mesh keeps: the question, with what would be lost (the names
+// below, joined by the separator, in this order).
+inline constexpr const char kLossQuestionFormat[] = "このﾌｧｲﾙの%sは保存されず、失われます。\n上書きしますか？";
+inline constexpr const char kLostColours[] = "色";
+inline constexpr const char kLostNormals[] = "法線";
+inline constexpr const char kLostTextureCoordinates[] = "ﾃｸｽﾁｬ座標";
+inline constexpr const char kLostMaterials[] = "材質";
+inline constexpr const char kLostNames[] = "ｸﾞﾙｰﾌﾟとｵﾌﾞｼﾞｪｸﾄの名前";
+inline constexpr const char kLostOtherProperties[] = "その他の属性";
+inline constexpr const char kLostSeparator[] = "、";
+
 // Save image.
 inline constexpr const char kSaveImageTitle[] = "画像の保存";
 inline constexpr const char kPngFilterName[] = "PNG (*.png)";

@@ -200,6 +200,7 @@ void CKetmoView::FinishReload() {
     m_zoom = 100.0;
   }
   m_fileStamp = reload->Stamp();
+  m_meshSource = {m_filePath, reload->Report().passedOver};
   SetFileNote({});
   // The counts in the status bar are the active work area's.
   if (InCurrentWorkArea()) UpdateStatusCounts();

@@ -9,7 +9,7 @@ namespace ketmo {
 MeshFileRead::MeshFileRead(std::string path, std::optional<BufferWish> arrays)
     : m_path(std::move(path)), m_wish(arrays) {
   m_read = std::make_unique<BackgroundRead>([this](ReadObserver* observer) {
-    return PrepareArrays(ReadMeshFile(m_path.c_str(), m_mesh, observer));
+    return PrepareArrays(ReadMeshFile(m_path.c_str(), m_mesh, observer, &m_report));
   });
 }
 

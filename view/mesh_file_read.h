@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mesh/mesh_model.h"
+#include "mesh/read_report.h"
 #include "view/prepared_mesh_arrays.h"
 #include "view/read_with_progress.h"
 
@@ -29,6 +30,8 @@ class MeshFileRead {
   int Finish();
   // The mesh read; the caller owns it from here.
   MeshModel TakeMesh();
+  // What the reader said of the file, once finished.
+  const MeshReadReport& Report() const { return m_report; }
   // The arrays filled for the mesh read, if they could be; the caller owns them.
   std::unique_ptr<PreparedMeshArrays> TakePreparedArrays() { return std::move(m_arrays); }
 
@@ -39,6 +42,7 @@ class MeshFileRead {
   std::string m_path;
   std::optional<BufferWish> m_wish;
   MeshModel m_mesh;
+  MeshReadReport m_report;
   std::unique_ptr<PreparedMeshArrays> m_arrays;
   std::unique_ptr<BackgroundRead> m_read;
 };

@@ -47,7 +47,7 @@ void MeshReload::Run() {
   m_stamp = StampOf(m_request.path);
   TakeStepBeforeRead(m_observer);
   try {
-    m_result = ReadMeshFile(m_request.path.c_str(), m_mesh, &m_observer);
+    m_result = ReadMeshFile(m_request.path.c_str(), m_mesh, &m_observer, &m_report);
     if (m_result == 0 && m_mesh.nodeCount > 0) {
       ComputeBounds(m_mesh);
       m_keepsPlace = m_request.hasShown && KeepsPlace(m_request.shown, MeshBox::Of(m_mesh));

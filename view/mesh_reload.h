@@ -9,6 +9,7 @@
 
 #include "mesh/mesh_model.h"
 #include "mesh/read_observer.h"
+#include "mesh/read_report.h"
 #include "platform/file_watch.h"
 #include "view/prepared_mesh_arrays.h"
 
@@ -64,6 +65,8 @@ class MeshReload {
   const Normalization& Place() const { return m_place; }
   MeshModel TakeMesh();
   std::unique_ptr<PreparedMeshArrays> TakePreparedArrays() { return std::move(m_arrays); }
+  // What the reader said of the file.
+  const MeshReadReport& Report() const { return m_report; }
 
  private:
   struct Observer : ReadObserver {
@@ -81,6 +84,7 @@ class MeshReload {
   Observer m_observer;
   // Written by the worker, read on the window thread once it has finished.
   MeshModel m_mesh;
+  MeshReadReport m_report;
   std::unique_ptr<PreparedMeshArrays> m_arrays;
   FileStamp m_stamp;
   bool m_unchanged = false;

@@ -52,23 +52,35 @@ TEST(CommandLineInputs, AnOutputThatIsItsOwnInputIsRefusedBeforeAnythingIsWritte
   const std::string relative = "flag.stl";
   const std::string stlBytes = ReadFileBytes(flag.stl), pngBytes = ReadFileBytes(picture);
 
+  // A PLY with vertex colours, which a mesh written over it would drop for good.
+  const std::string coloured = folder.Write(
+      "coloured.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                      "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                      "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                      "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
+  std::filesystem::create_symlink(coloured, folder.File("link.ply"));
+  const std::string plyBytes = ReadFileBytes(coloured);
+
   const struct {
-    std::string input, output;
-    bool thumbnail;
+    std::string command, input, output;
   } cases[] = {
-      {flag.stl, flag.stl, true},                              // the same name
-      {flag.stl, folder.File("sub/../flag.stl"), true},        // another spelling of the path
-      {relative, flag.stl, true},                              // relative and absolute
-      {flag.stl, folder.File("link.stl"), true},               // a link to the input
-      {folder.File("link.stl"), flag.stl, true},               // the input through a link
-      {folder.File("absent.stl"), folder.File("sub/../absent.stl"), true},  // neither exists yet
-      {picture, picture, false},                               // --render m.png m.png
-      {picture, folder.File("link.png"), false},
+      {"--thumbnail", flag.stl, flag.stl},                              // the same name
+      {"--thumbnail", flag.stl, folder.File("sub/../flag.stl")},        // another spelling of the path
+      {"--thumbnail", relative, flag.stl},                              // relative and absolute
+      {"--thumbnail", flag.stl, folder.File("link.stl")},               // a link to the input
+      {"--thumbnail", folder.File("link.stl"), flag.stl},               // the input through a link
+      {"--thumbnail", folder.File("absent.stl"), folder.File("sub/../absent.stl")},  // neither exists yet
+      {"--render", picture, picture},                                   // --render m.png m.png
+      {"--render", picture, folder.File("link.png")},
+      {"--convert", flag.stl, flag.stl},
+      {"--convert", relative, folder.File("sub/../flag.stl")},
+      {"--convert", coloured, coloured},
+      {"--convert", coloured, folder.File("link.ply")},
+      {"--convert", folder.File("link.ply"), "./coloured.ply"},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> arguments =
-        c.thumbnail ? std::vector<std::string>{"--thumbnail", c.input, c.output, "64"}
-                    : std::vector<std::string>{"--render", c.input, c.output};
+    std::vector<std::string> arguments = {c.command, c.input, c.output};
+    if (c.command == "--thumbnail") arguments.push_back("64");
     const Outcome run = Ketmo(arguments, kWithoutDisplay);
     EXPECT_EQ(run.status, 2) << Joined(arguments) << run.err;
     EXPECT_EQ(run.err, "ketmo: cannot write " + c.output + ": it is the input file " + c.input + "\n");
@@ -76,12 +88,15 @@ TEST(CommandLineInputs, AnOutputThatIsItsOwnInputIsRefusedBeforeAnythingIsWritte
   }
   EXPECT_EQ(ReadFileBytes(flag.stl), stlBytes);
   EXPECT_EQ(ReadFileBytes(picture), pngBytes);
+  EXPECT_EQ(ReadFileBytes(coloured), plyBytes);
   EXPECT_FALSE(std::filesystem::exists(folder.File("absent.stl")));
 
-  // Writing a mesh back over itself is what --convert is for.
-  const Outcome back = Ketmo({"--convert", flag.stl, flag.stl});
-  EXPECT_EQ(back.status, 0) << back.err;
-  EXPECT_EQ(ReadFileBytes(flag.stl), stlBytes);
+  // Among several pairs, one over its input stops them all before any is read.
+  const std::string copy = folder.File("copy.obj");
+  const Outcome pairs = Ketmo({"--convert", flag.stl, copy, coloured, coloured});
+  EXPECT_EQ(pairs.status, 2) << pairs.err;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(ReadFileBytes(coloured), plyBytes);
 }
 
 // A binary STL that says it holds no facet.
