@@ -93,8 +93,9 @@ std::string DefectNames(const MeshCheckResult& r) {
 
 int CheckMeshFile(const std::string& path, bool json) {
   MeshModel model;
+  MeshReadReport report;
   const auto readStart = std::chrono::steady_clock::now();
-  if (!ReadMeshReporting(path, model)) return kExitUnreadable;
+  if (!ReadMeshReporting(path, model, &report)) return kExitUnreadable;
   const double readSeconds = SecondsSince(readStart);
   if (model.nodeCount > 0) ComputeBounds(model);
 
@@ -111,11 +112,17 @@ int CheckMeshFile(const std::string& path, bool json) {
   }
   if (json) {
     QJsonObject object = CheckJson(path, model, result);
+    // Faces the file holds that gave no element: the edges they would have
+    // closed count as open above.
+    object["skipped_faces"] = qint64(report.skippedFaces);
     object["read_seconds"] = readSeconds;
     object["check_seconds"] = checkSeconds;
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
   } else {
     PrintCheckText(path, model, result);
+    if (report.skippedFaces > 0) {
+      std::printf("skipped faces: %lld (fewer than three corners)\n", (long long)report.skippedFaces);
+    }
     std::printf("read in: %.3f s\nchecked in: %.3f s\n", readSeconds, checkSeconds);
   }
   FreeMesh(model);

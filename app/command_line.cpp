@@ -29,7 +29,7 @@ constexpr char kHelp[] =
     "\n"
     "  --convert IN OUT   write IN as OUT in the format of OUT's ending: .stl ASCII STL, .wrl VRML 2.0,\n"
     "                     .obj OBJ, .ply binary PLY, .off OFF, .3mf 3MF;\n"
-    "                     several pairs may follow\n"
+    "                     several pairs may follow; an OUT that is its IN is refused\n"
     "  --render IN OUT    draw IN as a new work area shows it and write the picture OUT\n"
     "                     (PNG, JPEG or BMP by its ending: .png, .jpg, .jpeg, .bmp)\n"
     "  --thumbnail IN OUT SIZE\n"

@@ -156,6 +156,8 @@ int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs,
     if (!format || !format->write) {
       return ReportUsage("cannot write " + out + ": the name must end in " + WritableEndings());
     }
+    // Written over, the input would lose for good what the mesh does not keep.
+    if (const int refused = RefuseWritingOverInput(in, out); refused != kExitSuccess) return refused;
   }
   int status = kExitSuccess;
   for (const auto& [in, out] : pairs) {

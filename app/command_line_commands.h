@@ -40,8 +40,8 @@ int ReportUnwritable(const std::string& path, int error);
 int ReportUsage(const std::string& message);
 
 // Writes each IN as OUT by OUT's extension (".stl" ASCII STL, ".wrl" VRML);
-// every pair is checked before any is read, and each is reported. The exit
-// status of the first failure, else success.
+// every pair is checked before any is read (an OUT that is its IN refused),
+// and each is reported. The exit status of the first failure, else success.
 int ConvertMeshes(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = false);
 
 // Prints the counts, the bounds, the unit and the reading time of a file.

@@ -32,13 +32,13 @@ bool BeginsWith(const char* start, size_t length, const char* header) {
   return length >= size && std::memcmp(start, header, size) == 0;
 }
 
-int ReadStlFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport*) {
-  return ReadStl(file, model, observer);
+int ReadStlFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  return ReadStl(file, model, observer, report);
 }
 
 int ReadVrmlFormat(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
   VrmlFault fault = VrmlFault::kNone;
-  const int result = ReadVrml(file, model, observer, &fault);
+  const int result = ReadVrml(file, model, observer, &fault, report ? &report->skippedFaces : nullptr);
   if (result == 1 && fault == VrmlFault::kNoMesh && report) report->problem = "holds no mesh";
   return result;
 }

@@ -2,9 +2,11 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "mesh/length_unit.h"
 #include "mesh/number_text.h"
+#include "mesh/read_report.h"
 
 namespace ketmo {
 namespace {
@@ -18,22 +20,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A number as 3MF writes it: [sign] digits [. digits] [e [sign] digits]. Text
 // that is not one must not read as 0, as atof would take it.
-bool IsNumber(const char* p, const char* end) {
-  if (p < end && (*p == '-' || *p == '+')) ++p;
-  int digits = 0;
-  for (; p < end && IsDigit(*p); ++p) ++digits;
-  if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p) ++digits;
-  }
-  if (digits == 0) return false;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p < end && (*p == '-' || *p == '+')) ++p;
-    if (p == end || !IsDigit(*p)) return false;
-    while (p < end && IsDigit(*p)) ++p;
-  }
-  return p == end;
-}
+bool IsNumber(const char* p, const char* end) { return IsDecimalNumber(p, size_t(end - p)); }
 
 // The one number of an attribute, blanks around it allowed.
 bool ReadNumber(const char* text, double& value) {
@@ -73,6 +60,16 @@ bool ReadPlacement(const char* text, AffinePlacement& placement) {
   }
   while (IsBlank(*p)) ++p;
   return *p == '\0';
+}
+
+// What a resource beside the objects holds (materials, colours and textures
+// of the core and the materials extension), as MeshReadReport's PassedOver.
+uint32_t PassedOverBy(const char* resource) {
+  const std::string_view name = resource;
+  if (name == "colorgroup") return kPassedColours;
+  if (name == "texture2dgroup" || name == "texture2d") return kPassedTextureCoordinates;
+  if (name == "basematerials" || name == "compositematerials" || name == "multiproperties") return kPassedMaterials;
+  return 0;
 }
 
 // Attribute names without a namespace are one or a few letters: compare them
@@ -153,6 +150,7 @@ void ModelXml::StartElement(const char* name, const char** attributes) {
     // Its end still arrives after a refusal (expat ends an empty element at once).
     ++m_skipDepth;
     if (m_open.empty()) Refuse("the document is not a 3MF model");
+    if (!m_open.empty() && m_open.back() == Element::kResources) m_part.passedOver |= PassedOverBy(LocalName(name));
     return;
   }
   m_open.push_back(element);
@@ -213,6 +211,7 @@ void ModelXml::StartObject(const char** attributes) {
   bool hasId = false;
   for (const char** a = attributes; *a; a += 2) {
     if (Is(a[0], "id")) hasId = ReadIndex(a[1], object.id);
+    if (Is(a[0], "name") && *a[1]) ++m_part.namedObjects;
   }
   if (!hasId) return Refuse("an object has no id");
   object.firstVertex = m_part.vertices.size();

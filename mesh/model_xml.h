@@ -38,6 +38,8 @@ struct ModelObject {
 
 struct ModelPart {
   std::string unit;  // the model's unit attribute; empty when it has none
+  uint32_t passedOver = 0;   // PassedOver flags of the resources passed over
+  int64_t namedObjects = 0;  // objects with a name
   std::vector<MeshNode> vertices;
   std::vector<ModelTriangle> triangles;
   std::vector<ObjectUse> components;

@@ -2,12 +2,14 @@
 
 #include <fast_float/fast_float.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +104,67 @@ char* InFileForm(char* out, const char* text, const char* end) {
 }
 
 }  // namespace
+
+bool IsDecimalNumber(const char* text, size_t length) {
+  const char* p = text;
+  const char* end = text + length;
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  int digits = 0;
+  for (; p < end && IsDigit(*p); ++p) ++digits;
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p) ++digits;
+  }
+  if (digits == 0) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    if (p == end || !IsDigit(*p)) return false;
+    while (p < end && IsDigit(*p)) ++p;
+  }
+  return p == end;
+}
+
+bool IsNumberText(const char* text, size_t length) {
+  if (IsDecimalNumber(text, length)) return true;
+  const char* p = text;
+  const char* end = text + length;
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  auto is = [&](const char* word) {
+    const size_t size = std::strlen(word);
+    if (size_t(end - p) < size || strncasecmp(p, word, size) != 0) return false;
+    p += size;
+    return true;
+  };
+  if (is("infinity") || is("inf")) return p == end;
+  if (!is("nan")) return false;
+  if (p == end) return true;
+  // nan(n-char-sequence): letters, digits and underscores in parentheses.
+  if (*p++ != '(') return false;
+  while (p < end && (IsDigit(*p) || std::isalpha(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
+  return p + 1 == end && *p == ')';
+}
+
+bool IsDecimalInteger(const char* text, size_t length) {
+  size_t i = length > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == length) return false;
+  for (; i < length; ++i) {
+    if (!IsDigit(text[i])) return false;
+  }
+  return true;
+}
+
+std::string QuotedValue(std::string_view text) {
+  constexpr size_t kLongest = 24;
+  std::string quoted(text.substr(0, kLongest));
+  for (char& c : quoted) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return "'" + quoted + (text.size() > kLongest ? "...'" : "'");
+}
+
+std::string NotAnInteger(std::string_view text) {
+  return QuotedValue(text) + (IsNumberText(text.data(), text.size()) ? " is not an integer" : " is not a number");
+}
 
 const char* ParsePlainDouble(const char* text, const char* end, double& value) {
   // The fast parsers cover plain decimal numbers; everything they do not

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Number conversions of the mesh files, independent of the process locale.
 
@@ -18,6 +20,24 @@ double ParseDouble(const char* text, size_t length);
 // caller's format separates values), `value` is ParseDouble of that value; in
 // any other case ParseDouble of the whole value decides.
 const char* ParsePlainDouble(const char* text, const char* end, double& value);
+
+// Whether the text is wholly one decimal number: an optional sign, digits
+// with an optional point among or around them (at least one digit), and an
+// optional exponent (e or E, an optional sign, digits). Text that is not one
+// ("1,5", "1x", "1..2", "0x10") must not be read as its first digits.
+bool IsDecimalNumber(const char* text, size_t length);
+// The same, or infinity or NaN as strtod spells them ("inf", "-Infinity",
+// "nan", "nan(1)"), which the text mesh formats may carry.
+bool IsNumberText(const char* text, size_t length);
+// A whole integer of the same form: an optional sign and digits.
+bool IsDecimalInteger(const char* text, size_t length);
+
+// A value of a file as a problem quotes it: in quotes, short, and printable
+// ("'3,432748'").
+std::string QuotedValue(std::string_view text);
+// Why a value that should be an integer is refused: "'2.5' is not an
+// integer", "'1x' is not a number".
+std::string NotAnInteger(std::string_view text);
 
 // The value atoi gives for the text: leading white space, an optional sign and
 // decimal digits; 0 when there is none. Values beyond the 32-bit range saturate.

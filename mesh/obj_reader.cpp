@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mesh/face_slots.h"
@@ -34,6 +35,21 @@ Kind KindOf(const char* text, size_t length) {
   if (i == length || (text[i] != 'v' && text[i] != 'f')) return Kind::kOther;
   if (i + 1 < length && !IsBlank(text[i + 1]) && text[i + 1] != '#') return Kind::kOther;
   return text[i] == 'v' ? Kind::kVertex : Kind::kFace;
+}
+
+// What a statement that gives no mesh holds, as MeshReadReport::passedOver
+// names it: texture coordinates, normals, materials, groups and objects.
+uint32_t PassedOverBy(const char* text, size_t length) {
+  size_t i = 0;
+  while (i < length && IsBlank(text[i])) ++i;
+  size_t end = i;
+  while (end < length && !IsBlank(text[end]) && text[end] != '#') ++end;
+  const std::string_view keyword(text + i, end - i);
+  if (keyword == "vt") return kPassedTextureCoordinates;
+  if (keyword == "vn") return kPassedNormals;
+  if (keyword == "usemtl" || keyword == "mtllib") return kPassedMaterials;
+  if (keyword == "g" || keyword == "o") return kPassedNames;
+  return 0;
 }
 
 // The words of a statement after its keyword, up to a comment.
@@ -75,20 +91,22 @@ class Words {
     Next(word, length);
     return Corner::kOther;
   }
-  // The next word as ParseDouble reads it, mostly in one scan; false when none is left.
-  bool NextNumber(double& value) {
+  // The next word as a number, mostly in one scan: kNumber with its value as
+  // ParseDouble reads it, kNotNumber (with `word` and `length` set) when the
+  // word is not wholly a number.
+  enum class Number { kNone, kNotNumber, kNumber };
+  Number NextNumber(double& value, const char*& word, size_t& length) {
     Skip();
-    if (m_at == m_end || *m_at == '#') return false;
+    if (m_at == m_end || *m_at == '#') return Number::kNone;
     const char* after = ketmo::ParsePlainDouble(m_at, m_end, value);
     if (after && (after == m_end || IsBlank(*after) || *after == '#')) {
       m_at = after;
-      return true;
+      return Number::kNumber;
     }
-    const char* word = m_at;
-    size_t length = 0;
     Next(word, length);
+    if (!ketmo::IsNumberText(word, length)) return Number::kNotNumber;
     value = ketmo::ParseDouble(word, length);
-    return true;
+    return Number::kNumber;
   }
 
  private:
@@ -130,7 +148,10 @@ class StatementReader {
       statement.line = m_lines++;
       if (length < kObjPieceLimit && (length == 0 || text[length - 1] != '\\')) {
         statement.kind = KindOf(text, length);
-        if (statement.kind == Kind::kOther) continue;
+        if (statement.kind == Kind::kOther) {
+          m_passedOver |= PassedOverBy(text, length);
+          continue;
+        }
         statement.text = text;
         statement.length = length;
         return true;
@@ -141,6 +162,8 @@ class StatementReader {
   }
 
   uint64_t LinesInRange() const { return m_beyondStop ? m_linesAtStop : m_lines; }
+  // PassedOver flags of the statements skipped so far.
+  uint32_t PassedOver() const { return m_passedOver; }
   bool Failed() const { return m_failed || m_reader.Failed(); }
   bool EndedByMark() const { return m_reader.EndedByMark(); }
 
@@ -202,7 +225,10 @@ class StatementReader {
         if (start != std::string::npos && m_joined.size() - start >= 3) {
           decision = KindOf(m_joined.data(), m_joined.size()) == Kind::kOther ? kSkip : kKeep;
         }
-        if (decision == kSkip) m_joined.clear();
+        if (decision == kSkip) {
+          m_passedOver |= PassedOverBy(m_joined.data(), m_joined.size());
+          m_joined.clear();
+        }
       }
       const bool more = endsLine ? continued && Piece(text, length, true) : Piece(text, length, true);
       if (!more) break;
@@ -215,6 +241,7 @@ class StatementReader {
     statement.kind = KindOf(m_joined.data(), m_joined.size());
     statement.text = m_joined.data();
     statement.length = m_joined.size();
+    if (statement.kind == Kind::kOther) m_passedOver |= PassedOverBy(m_joined.data(), m_joined.size());
     return statement.kind != Kind::kOther;
   }
 
@@ -222,6 +249,7 @@ class StatementReader {
   std::string m_joined;
   uint64_t m_lines = 0;  // lines begun so far
   uint64_t m_linesAtStop = 0;
+  uint32_t m_passedOver = 0;
   bool m_beyondStop = false;
   bool m_failed = false;
 };
@@ -232,6 +260,7 @@ struct ChunkSummary {
   uint64_t lines = 0;
   int64_t vertices = 0;
   int64_t faces = 0;
+  uint32_t passedOver = 0;
   bool endedByMark = false;
   bool failed = false;
 };
@@ -248,6 +277,7 @@ ChunkSummary SummarizeChunk(const ReadOnlyFile& file, uint64_t begin, uint64_t s
     }
   }
   summary.lines = reader.LinesInRange();
+  summary.passedOver = reader.PassedOver();
   summary.endedByMark = reader.EndedByMark();
   summary.failed = reader.Failed();
   return summary;
@@ -294,6 +324,18 @@ bool ParseVertexIndex(const char* word, size_t length, int64_t& index, size_t& i
   return true;
 }
 
+// The texture and normal indices after a corner's vertex index ("/vt",
+// "/vt/vn", "//vn"): each empty or an integer, as the vertex index is; the
+// first that is not, else an empty view.
+std::string_view BadOtherIndex(const char* p, const char* end) {
+  while (p < end) {
+    const char* part = ++p;  // past the '/'
+    while (p < end && *p != '/') ++p;
+    if (p > part && !ketmo::IsDecimalInteger(part, size_t(p - part))) return {part, size_t(p - part)};
+  }
+  return {};
+}
+
 class ChunkStorer {
  public:
   ChunkStorer(const ChunkPlan& plan, int64_t totalVertices, MeshModel& model, ketmo::FaceSlots& faces, size_t chunk,
@@ -326,8 +368,15 @@ class ChunkStorer {
     Words words(statement.text, statement.length);
     double xyz[3];
     for (double& value : xyz) {
-      if (!words.NextNumber(value)) {
+      const char* word = nullptr;
+      size_t length = 0;
+      const Words::Number number = words.NextNumber(value, word, length);
+      if (number == Words::Number::kNone) {
         m_problem = AtLine(line, "a vertex needs three coordinates");
+        return false;
+      }
+      if (number == Words::Number::kNotNumber) {
+        m_problem = AtLine(line, ketmo::QuotedValue({word, length}) + " is not a number");
         return false;
       }
     }
@@ -347,6 +396,11 @@ class ChunkStorer {
       if (corner == Words::Corner::kNone) break;
       if (corner == Words::Corner::kOther && !ParseVertexIndex(word, length, index, indexLength)) {
         m_problem = AtLine(line, "face corner \"" + Quote(word, length) + "\" has no vertex index");
+        return false;
+      }
+      const std::string_view other = BadOtherIndex(word + indexLength, word + length);
+      if (!other.empty()) {
+        m_problem = AtLine(line, "face corner \"" + Quote(word, length) + "\": " + ketmo::NotAnInteger(other));
         return false;
       }
       int32_t node;
@@ -416,6 +470,7 @@ int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter
   std::vector<ChunkPlan> plans(chunks);
   uint64_t lines = 0;
   int64_t vertices = 0, faces = 0;
+  uint32_t passedOver = 0;
   for (size_t i = 0; i < chunks; ++i) {
     const ChunkSummary& summary = summaries[i];
     if (summary.failed) return Fail(model, report, "the file could not be read to its end");
@@ -423,6 +478,7 @@ int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter
     lines += summary.lines;
     vertices += summary.vertices;
     faces += summary.faces;
+    passedOver |= summary.passedOver;
     if (summary.endedByMark) break;  // a Ctrl-Z ends the input
   }
   if (vertices == 0) return Fail(model, report, "no vertices");
@@ -462,6 +518,7 @@ int ReadObjFile(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter
     return 1;
   }
   report.skippedFaces = slots.Skipped();
+  report.passedOver = passedOver;
 
   model.nodeCount = int32_t(vertices);
   model.elementCount = int32_t(elements);
@@ -485,6 +542,9 @@ int ReadObj(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, 
   *report = MeshReadReport();
   ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
   const int result = ketmo::ReadWithinMemory(model, [&] { return ReadObjFile(file, model, meter, *report); });
-  if (result != 0) report->skippedFaces = 0;
+  if (result != 0) {
+    report->skippedFaces = 0;
+    report->passedOver = 0;
+  }
   return result;
 }

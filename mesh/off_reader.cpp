@@ -1,6 +1,7 @@
 #include "mesh/off_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,8 +44,13 @@ class OffSyntax final : public ketmo::TextMeshSyntax {
     RecordValues values(text, length, kHashComments);
     double* coordinates[] = {&node.x, &node.y, &node.z};
     for (double* c : coordinates) {
-      if (!values.NextDouble(*c)) {
+      const RecordValues::Number number = values.NextNumber(*c);
+      if (number == RecordValues::Number::kNone) {
         why = "fewer than three coordinates";
+        return false;
+      }
+      if (number == RecordValues::Number::kNotNumber) {
+        why = ketmo::QuotedValue(values.Refused()) + " is not a number";
         return false;
       }
     }
@@ -55,7 +61,12 @@ class OffSyntax final : public ketmo::TextMeshSyntax {
             std::string& why) const override {
     RecordValues values(text, length, kHashComments);
     int64_t count = 0;
-    if (values.NextWhole(count) != RecordValues::Whole::kWhole || count < 0) {
+    const RecordValues::Whole counted = values.NextWhole(count);
+    if (counted == RecordValues::Whole::kNotWhole) {
+      why = "corner count " + ketmo::NotAnInteger(values.Refused());
+      return false;
+    }
+    if (counted == RecordValues::Whole::kNone || count < 0) {
       why = "no corner count";
       return false;
     }
@@ -68,7 +79,7 @@ class OffSyntax final : public ketmo::TextMeshSyntax {
         return false;
       }
       if (corner == RecordValues::Whole::kNotWhole) {
-        why = "corner " + std::to_string(c) + " is not an integer";
+        why = "corner " + std::to_string(c) + " " + ketmo::NotAnInteger(values.Refused());
         return false;
       }
       if (index < 0 || index >= nodeCount) {
@@ -77,15 +88,38 @@ class OffSyntax final : public ketmo::TextMeshSyntax {
       }
       corners.push_back(int32_t(index));
     }
+    // Values after the corners colour the face.
+    const char* value;
+    size_t size;
+    if (!m_faceColours.load(std::memory_order_relaxed) && values.Next(value, size)) {
+      m_faceColours.store(true, std::memory_order_relaxed);
+    }
     return true;
   }
+
+  // Whether a face read so far has a colour.
+  bool FaceColours() const { return m_faceColours.load(std::memory_order_relaxed); }
+
+ private:
+  mutable std::atomic<bool> m_faceColours{false};
 };
 
 struct OffHeader {
   int64_t vertices = 0;
   int64_t faces = 0;
   uint64_t bodyStart = 0;  // the first byte after the counts
+  uint32_t passedOver = 0;  // what the keyword says the vertices hold beside x y z
 };
+
+// What the keyword's prefix says each vertex holds beside its position:
+// ST texture coordinates, C a colour, N a normal.
+uint32_t PassedOverBy(const std::string& prefix) {
+  uint32_t passed = 0;
+  if (prefix.rfind("ST", 0) == 0) passed |= kPassedTextureCoordinates;
+  if (prefix.find('C') != std::string::npos) passed |= kPassedColours;
+  if (prefix.find('N') != std::string::npos) passed |= kPassedNormals;
+  return passed;
+}
 
 // Reads the counts from the values of a line; false when they are not there.
 bool TakeCounts(RecordValues& values, OffHeader& header, std::string& problem) {
@@ -141,6 +175,7 @@ bool ReadHeader(const ketmo::ReadOnlyFile& file, OffHeader& header, std::string&
         return false;
       }
       sawKeyword = true;
+      header.passedOver = PassedOverBy(prefix);
       const char* rest;
       size_t restSize;
       RecordValues after = values;
@@ -194,7 +229,10 @@ int ReadOffFile(const ketmo::ReadOnlyFile& file, ReadObserver* observer, MeshMod
     return 1;
   }
   const ketmo::TextMeshLayout layout{0, header.vertices, header.vertices, header.faces};
-  return ketmo::ReadTextMesh(records, layout, OffSyntax(), meter, model, outcome);
+  const OffSyntax syntax;
+  const int result = ketmo::ReadTextMesh(records, layout, syntax, meter, model, outcome);
+  outcome.passedOver = header.passedOver | (syntax.FaceColours() ? uint32_t{kPassedColours} : 0u);
+  return result;
 }
 
 }  // namespace
@@ -211,7 +249,10 @@ int ReadOff(const char* path, MeshModel& model, ReadObserver* observer, MeshRead
 int ReadOff(const ketmo::ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
   MeshReadReport outcome;
   const int result = ketmo::ReadWithinMemory(model, [&] { return ReadOffFile(file, observer, model, outcome); });
-  if (result != 0) outcome.skippedFaces = 0;
+  if (result != 0) {
+    outcome.skippedFaces = 0;
+    outcome.passedOver = 0;
+  }
   if (result != 1) outcome.problem.clear();
   if (report) *report = outcome;
   return result;

@@ -12,6 +12,9 @@
 // lines are skipped. Nodes are the vertices in file order; faces of three and
 // four corners are elements as they are, larger faces are cut into triangles,
 // faces of fewer than three corners are skipped and counted in the report.
+// A coordinate, a corner count or an index that is not wholly a number
+// (IsNumberText; an integer for the last two) makes the file unreadable, the
+// problem naming its line.
 // 4OFF (four dimensions), nOFF (any number) and binary OFF are refused.
 // 0 loaded; 1 failure, the model empty and `report->problem` saying why;
 // kReadCancelled when the observer stopped the read, with the model empty.

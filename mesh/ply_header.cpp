@@ -162,7 +162,46 @@ bool FindMesh(Header& header, std::string& problem) {
   return true;
 }
 
+// What a property beside the mesh's holds, by the names programs give it.
+uint32_t PassedOverBy(const std::string& property) {
+  static const char* const kColours[] = {"red", "green", "blue", "alpha", "color", "colour"};
+  static const char* const kTexture[] = {"tex", "uv"};
+  for (const char* part : kColours) {
+    if (property.find(part) != std::string::npos) return kPassedColours;
+  }
+  if (property == "r" || property == "g" || property == "b" || property == "a") return kPassedColours;
+  if (property == "nx" || property == "ny" || property == "nz" || property.find("normal") != std::string::npos) {
+    return kPassedNormals;
+  }
+  for (const char* part : kTexture) {
+    if (property.find(part) != std::string::npos) return kPassedTextureCoordinates;
+  }
+  if (property == "u" || property == "v" || property == "s" || property == "t") return kPassedTextureCoordinates;
+  return kPassedOtherProperties;
+}
+
 }  // namespace
+
+uint32_t PassedOverBy(const Header& header) {
+  uint32_t passed = 0;
+  for (size_t e = 0; e < header.elements.size(); ++e) {
+    const Element& element = header.elements[e];
+    if (element.count == 0) continue;
+    const bool vertex = int(e) == header.vertexElement, face = int(e) == header.faceElement;
+    if (!vertex && !face) {
+      if (!element.properties.empty()) {
+        passed |= element.name.find("material") != std::string::npos ? kPassedMaterials : kPassedOtherProperties;
+      }
+      continue;
+    }
+    for (size_t p = 0; p < element.properties.size(); ++p) {
+      const int at = int(p);
+      const bool mesh = vertex ? at == header.x || at == header.y || at == header.z : at == header.indices;
+      if (!mesh) passed |= PassedOverBy(element.properties[p].name);
+    }
+  }
+  return passed;
+}
 
 uint64_t Element::LeastRecordBytes() const {
   uint64_t bytes = 0;

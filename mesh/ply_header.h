@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mesh/read_only_file.h"
+#include "mesh/read_report.h"
 
 // The header of a PLY file: its format and the elements it declares, in order.
 
@@ -48,5 +49,10 @@ struct Header {
 // Reads the header from the start of the file. False with `problem` set when
 // the file is not PLY or its header is not one this program reads.
 bool ReadHeader(const ReadOnlyFile& file, Header& header, std::string& problem);
+
+// What the file holds beside the mesh, by the header: MeshReadReport's
+// PassedOver flags of the properties beside the coordinates and the corners,
+// and of the other elements that hold any.
+uint32_t PassedOverBy(const Header& header);
 
 }  // namespace ketmo::ply

@@ -41,7 +41,11 @@ class AsciiSyntax final : public ketmo::TextMeshSyntax {
                            : int(p) == m_header.z ? &node.z
                                                   : nullptr;
       if (coordinate && !element.properties[p].isList) {
-        if (!values.NextDouble(*coordinate)) return why = "too few values", false;
+        const RecordValues::Number number = values.NextNumber(*coordinate);
+        if (number == RecordValues::Number::kNone) return why = "too few values", false;
+        if (number == RecordValues::Number::kNotNumber) {
+          return why = ketmo::QuotedValue(values.Refused()) + " is not a number", false;
+        }
         continue;
       }
       int64_t count = 1;
@@ -73,7 +77,7 @@ class AsciiSyntax final : public ketmo::TextMeshSyntax {
         int64_t index = 0;
         const RecordValues::Whole item = values.NextWhole(index);
         if (item == RecordValues::Whole::kNone) return why = "too few values", false;
-        if (item == RecordValues::Whole::kNotWhole) return why = "an index that is not an integer", false;
+        if (item == RecordValues::Whole::kNotWhole) return why = "index " + ketmo::NotAnInteger(values.Refused()), false;
         if (index < 0 || index >= nodeCount) {
           why = "index " + std::to_string(index) + " beyond the " + std::to_string(nodeCount) + " vertices";
           return false;
@@ -88,7 +92,8 @@ class AsciiSyntax final : public ketmo::TextMeshSyntax {
   static bool ListCount(RecordValues& values, int64_t& count, std::string& why) {
     const RecordValues::Whole whole = values.NextWhole(count);
     if (whole == RecordValues::Whole::kNone) return why = "too few values", false;
-    if (whole == RecordValues::Whole::kNotWhole || count < 0) return why = "a list count that is not one", false;
+    if (whole == RecordValues::Whole::kNotWhole) return why = "list count " + ketmo::NotAnInteger(values.Refused()), false;
+    if (count < 0) return why = "a list count that is not one", false;
     return true;
   }
 
@@ -153,6 +158,7 @@ int ReadPlyFile(const ketmo::ReadOnlyFile& file, ReadObserver* observer, MeshMod
     const DeclaredSize declared{uint64_t(header.elements[size_t(header.vertexElement)].count), uint64_t(faces)};
     if (!observer->Admits(declared)) return kReadCancelled;
   }
+  outcome.passedOver = ply::PassedOverBy(header);
   if (header.format == ply::Format::kAscii) return ReadAscii(file, header, observer, model, outcome);
   return ply::ReadBinaryData(file, header, observer, model, outcome);
 }
@@ -171,7 +177,10 @@ int ReadPly(const char* path, MeshModel& model, ReadObserver* observer, MeshRead
 int ReadPly(const ketmo::ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
   MeshReadReport outcome;
   const int result = ketmo::ReadWithinMemory(model, [&] { return ReadPlyFile(file, observer, model, outcome); });
-  if (result != 0) outcome.skippedFaces = 0;
+  if (result != 0) {
+    outcome.skippedFaces = 0;
+    outcome.passedOver = 0;
+  }
   if (result != 1) outcome.problem.clear();
   if (report) *report = outcome;
   return result;

@@ -9,8 +9,11 @@
 // come from the face element's vertex_indices (or vertex_index) list: faces of
 // three and four corners as they are, larger faces cut into triangles, faces of
 // fewer than three corners skipped and counted in the report. Every other
-// property and element is passed over, wherever it stands. In ASCII files each
-// record is one line.
+// property and element is passed over, wherever it stands (and named in the
+// report's passedOver). In ASCII files each record is one line, and a
+// coordinate, an index or a list count that is not wholly a number
+// (IsNumberText; an integer for the last two) makes the file unreadable, the
+// problem naming its line.
 // 0 loaded; 1 failure, the model empty and `report->problem` saying why;
 // kReadCancelled when the observer stopped the read, with the model empty.
 int ReadPly(const char* path, MeshModel& model, ReadObserver* observer = nullptr, MeshReadReport* report = nullptr);

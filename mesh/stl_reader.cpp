@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mesh/memory_guard.h"
@@ -180,7 +181,10 @@ uint32_t LoadUint32(const unsigned char* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-bool ReadRecords(const ketmo::ReadOnlyFile& file, uint64_t first, uint64_t count, MeshModel& model) {
+// Reads records [first, first + count); `attributes` gathers their attribute
+// words, which colour the facets where a program wrote any.
+bool ReadRecords(const ketmo::ReadOnlyFile& file, uint64_t first, uint64_t count, MeshModel& model,
+                 unsigned& attributes) {
   std::vector<unsigned char> block(std::min(count, kRecordsPerBlock) * kRecordBytes);
   for (uint64_t done = 0; done < count;) {
     const uint64_t records = std::min(count - done, kRecordsPerBlock);
@@ -191,11 +195,12 @@ bool ReadRecords(const ketmo::ReadOnlyFile& file, uint64_t first, uint64_t count
       const unsigned char* record = block.data() + r * kRecordBytes;
       const uint64_t e = first + done + r;
       MeshNode* node = &model.nodes[3 * e];
-      // The normal (the first 12 bytes) and the attribute count are not used.
+      // The normal (the first 12 bytes) is not used.
       for (int v = 0; v < 3; ++v) {
         const unsigned char* xyz = record + 12 + 12 * v;
         node[v] = {LoadFloat(xyz), LoadFloat(xyz + 4), LoadFloat(xyz + 8)};
       }
+      attributes |= unsigned(record[48]) | unsigned(record[49]);
       SetFacetElement(model, int64_t(e));
     }
     done += records;
@@ -204,7 +209,7 @@ bool ReadRecords(const ketmo::ReadOnlyFile& file, uint64_t first, uint64_t count
 }
 
 
-int ReadAscii(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter) {
+int ReadAscii(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter, MeshReadReport& report) {
   // First pass: count lines and facets, chunk by chunk.
   const std::vector<uint64_t> starts = ketmo::ChunkStarts(file.Size(), ketmo::TextChunkBytes());
   const size_t chunks = starts.size() - 1;
@@ -257,10 +262,19 @@ int ReadAscii(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter) 
 
   model.nodeCount = int32_t(3 * facets);
   model.elementCount = int32_t(facets);
+  // The input ended inside a facet: that facet gave no element.
+  report.skippedFaces = state != 0;
   return 0;
 }
 
-int ReadBinary(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter) {
+// Whether a binary file's header declares colours, as Materialise's
+// "COLOR=" and "MATERIAL=" do.
+bool HeaderDeclaresColours(const unsigned char* header) {
+  const std::string text(reinterpret_cast<const char*>(header), 80);
+  return text.find("COLOR=") != std::string::npos || text.find("MATERIAL=") != std::string::npos;
+}
+
+int ReadBinary(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter, MeshReadReport& report) {
   unsigned char header[kHeaderBytes];
   if (!file.ReadAt(0, header, sizeof header)) return 1;
   const uint64_t count = LoadUint32(header + 80);
@@ -273,11 +287,14 @@ int ReadBinary(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter)
   const uint64_t recordsPerChunk = kRecordsPerBlock * kBlocksPerChunk;
   const size_t chunks = size_t((count + recordsPerChunk - 1) / recordsPerChunk);
   std::atomic<bool> ok{true};
+  std::atomic<unsigned> attributes{0};
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (!ok || meter.Stopped()) return;
     const uint64_t first = i * recordsPerChunk;
     const uint64_t records = std::min(recordsPerChunk, count - first);
-    if (!ReadRecords(file, first, records, model)) ok = false;
+    unsigned chunkAttributes = 0;
+    if (!ReadRecords(file, first, records, model, chunkAttributes)) ok = false;
+    attributes.fetch_or(chunkAttributes, std::memory_order_relaxed);
     meter.Advance(records * kRecordBytes + (i == 0 ? kHeaderBytes : 0));
   });
   if (meter.Stopped()) {
@@ -288,6 +305,7 @@ int ReadBinary(const ReadOnlyFile& file, MeshModel& model, ProgressMeter& meter)
 
   model.nodeCount = int32_t(3 * count);
   model.elementCount = int32_t(count);
+  if (attributes != 0 || HeaderDeclaresColours(header)) report.passedOver |= kPassedColours;
   return 0;
 }
 
@@ -297,28 +315,34 @@ int ReadStlAscii(const char* path, MeshModel& model) {
   const ReadOnlyFile file(path);
   if (!file.IsOpen()) return file.FailureResult();
   ProgressMeter unobserved(nullptr, file.Size());
-  return ketmo::ReadWithinMemory(model, [&] { return ReadAscii(file, model, unobserved); });
+  MeshReadReport report;
+  return ketmo::ReadWithinMemory(model, [&] { return ReadAscii(file, model, unobserved, report); });
 }
 
 int ReadStlBinary(const char* path, MeshModel& model) {
   const ReadOnlyFile file(path);
   if (!file.IsOpen()) return file.FailureResult();
   ProgressMeter unobserved(nullptr, file.Size());
-  return ketmo::ReadWithinMemory(model, [&] { return ReadBinary(file, model, unobserved); });
+  MeshReadReport report;
+  return ketmo::ReadWithinMemory(model, [&] { return ReadBinary(file, model, unobserved, report); });
 }
 
-int ReadStl(const char* path, MeshModel& model, ReadObserver* observer) {
+int ReadStl(const char* path, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
+  if (report) *report = MeshReadReport();
   const ReadOnlyFile file(path, observer);
   if (!file.IsOpen()) return file.FailureResult();
-  return ReadStl(file, model, observer);
+  return ReadStl(file, model, observer, report);
 }
 
-int ReadStl(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer) {
+int ReadStl(const ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, MeshReadReport* report) {
   // Two passes over the file either way: the text pass, then the text file's
   // second pass or the binary read.
   ProgressMeter meter(observer, 2 * file.Size());
-  return ketmo::ReadWithinMemory(model, [&] {
-    const int result = ReadAscii(file, model, meter);
-    return result == 2 ? ReadBinary(file, model, meter) : result;
+  MeshReadReport outcome;
+  const int result = ketmo::ReadWithinMemory(model, [&] {
+    const int ascii = ReadAscii(file, model, meter, outcome);
+    return ascii == 2 ? ReadBinary(file, model, meter, outcome) : ascii;
   });
+  if (report) *report = result == 0 ? outcome : MeshReadReport();
+  return result;
 }

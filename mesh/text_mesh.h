@@ -19,7 +19,8 @@ namespace ketmo {
 class TextMeshSyntax {
  public:
   virtual ~TextMeshSyntax() = default;
-  // The vertex's coordinates; false with `why` set when the record is not one.
+  // The vertex's coordinates; false with `why` set when the record is not one
+  // (a coordinate that is not wholly a number among them).
   virtual bool Vertex(const char* text, size_t length, MeshNode& node, std::string& why) const = 0;
   // The face's corners, each checked against the `nodeCount` nodes; false with
   // `why` set when the record is not a face or names a node that is not there.
@@ -43,6 +44,9 @@ struct ChunkFaults {
   std::string First() const;
   std::vector<std::string> text;
 };
+
+// A problem of a record, with its line: "line 12: vertex 3 of 8: ...".
+inline std::string AtLine(int64_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // The model emptied: a cancelled read, or a failed one with its problem.
 int Cancelled(MeshModel& model);
@@ -74,8 +78,8 @@ int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const
   text_mesh::ChunkFaults faults(chunks);
   const int64_t from = layout.faceCount > 0 ? std::min(layout.vertexFirst, layout.faceFirst) : layout.vertexFirst;
   const int64_t to = layout.faceCount > 0 ? std::max(vertexEnd, faceEnd) : vertexEnd;
-  const bool read = records.ForEach(from, to, meter, [&](size_t chunk, int64_t record, const char* text,
-                                                         size_t length) {
+  const bool read = records.ForEach(from, to, meter, [&](size_t chunk, int64_t record, int64_t line,
+                                                         const char* text, size_t length) {
     std::string why;
     if (record >= layout.vertexFirst && record < vertexEnd) {
       const int64_t vertex = record - layout.vertexFirst;
@@ -86,14 +90,15 @@ int ReadTextMesh(const TextRecords& records, const TextMeshLayout& layout, const
         why = "a coordinate that is not a finite number";
       }
       if (why.empty()) return true;
-      faults.text[chunk] = "vertex " + std::to_string(vertex) + " of " + std::to_string(nodeCount) + ": " + why;
+      faults.text[chunk] = text_mesh::AtLine(line, "vertex " + std::to_string(vertex) + " of " +
+                                                       std::to_string(nodeCount) + ": " + why);
       return false;
     }
     if (record < layout.faceFirst || record >= faceEnd) return true;
     const int64_t face = record - layout.faceFirst;
     thread_local std::vector<int32_t> corners;
     if (!syntax.Face(text, length, nodeCount, corners, why)) {
-      faults.text[chunk] = "face " + std::to_string(face) + ": " + why;
+      faults.text[chunk] = text_mesh::AtLine(line, "face " + std::to_string(face) + ": " + why);
       return false;
     }
     faces.Put(chunk, face, corners.data(), corners.size(), model);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "mesh/number_text.h"
@@ -41,7 +42,8 @@ class TextRecords {
   // The bytes of the body, the work of one pass.
   uint64_t BodyBytes() const { return m_file.Size() > m_begin ? m_file.Size() - m_begin : 0; }
 
-  // Calls visit(chunk, record, text, length) for the records in [from, limit),
+  // Calls visit(chunk, record, line, text, length) for the records in
+  // [from, limit), `line` the record's line in the file (counted from 1),
   // chunks in parallel and each chunk's records in order; a chunk stops at its
   // first visit that returns false. Each chunk done advances the meter by its
   // bytes, also those skipped; none are visited once it is stopped. False when
@@ -50,6 +52,8 @@ class TextRecords {
   bool ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Visit visit) const;
 
  private:
+  // Adds the lines before the body to `line`; false when they cannot be read.
+  bool CountLinesBefore(int64_t& line) const;
   bool HoldsRecord(const char* text, size_t length) const {
     return (length > 0 && !IsBlank(text[0]) && text[0] != '#') || m_isRecord(text, length);
   }
@@ -60,6 +64,7 @@ class TextRecords {
   std::vector<uint64_t> m_starts;  // chunk borders in the file, as ChunkStarts gives them
   std::vector<int64_t> m_first;    // each chunk's first record; chunks after a Ctrl-Z are dropped
   std::vector<int64_t> m_count;    // each chunk's records
+  std::vector<int64_t> m_line;     // each chunk's first line in the file, counted from 1
   int64_t m_total = 0;
 };
 
@@ -77,11 +82,13 @@ bool TextRecords::ForEach(int64_t from, int64_t limit, ProgressMeter& meter, Vis
     reader.ExpectFileSize(m_file.Size());
     reader.SetRange(m_starts[i], m_starts[i + 1]);
     int64_t record = m_first[i];
+    int64_t line = m_line[i] - 1;
     const int64_t end = m_first[i] + m_count[i];
     if (record < end && record < limit) {
       reader.TakePieces([&](const char* text, size_t length) {
+        ++line;
         if (!HoldsRecord(text, length)) return true;
-        if (record >= from && !visit(i, record, text, length)) {
+        if (record >= from && !visit(i, record, line, text, length)) {
           failed[i] = 1;
           return false;
         }
@@ -131,7 +138,7 @@ class RecordValues {
     return true;
   }
   // The next value as ParseWholeInteger reads it, in one scan where it is
-  // plain digits.
+  // plain digits. After kNotWhole, Refused() is the value.
   enum class Whole { kNone, kNotWhole, kWhole };
   [[gnu::always_inline]] Whole NextWhole(int64_t& value) {
     if (!SkipBlanks()) return Whole::kNone;
@@ -147,21 +154,29 @@ class RecordValues {
       return Whole::kWhole;
     }
     while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
+    m_refused = text;
     return ParseWholeInteger(text, size_t(m_p - text), value) ? Whole::kWhole : Whole::kNotWhole;
   }
-  // The next value as ParseDouble reads it, mostly in one scan; false when none is left.
-  [[gnu::always_inline]] bool NextDouble(double& value) {
-    if (!SkipBlanks()) return false;
+  // The next value as a number, mostly in one scan: kNumber with its value
+  // as ParseDouble reads it; kNotNumber when the value is not wholly a number
+  // (IsNumberText), with Refused() the value.
+  enum class Number { kNone, kNotNumber, kNumber };
+  [[gnu::always_inline]] Number NextNumber(double& value) {
+    if (!SkipBlanks()) return Number::kNone;
     const char* after = ParsePlainDouble(m_p, m_end, value);
     if (after && (after == m_end || EndsValue(*after))) {
       m_p = after;
-      return true;
+      return Number::kNumber;
     }
     const char* text = m_p;
     while (m_p < m_end && !EndsValue(*m_p)) ++m_p;
+    m_refused = text;
+    if (!IsNumberText(text, size_t(m_p - text))) return Number::kNotNumber;
     value = ParseDouble(text, size_t(m_p - text));
-    return true;
+    return Number::kNumber;
   }
+  // The value NextWhole or NextNumber last refused.
+  std::string_view Refused() const { return {m_refused, size_t(m_p - m_refused)}; }
 
  private:
   // False when no value is left.
@@ -175,6 +190,7 @@ class RecordValues {
   const char* m_p;
   const char* m_end;
   bool m_hashComments;
+  const char* m_refused = nullptr;
 };
 
 }  // namespace ketmo

@@ -117,6 +117,7 @@ class ThreeMfReader {
     const std::string& unit = m_parts[0].unit;
     m_report.unit = unit.empty() ? "millimeter" : unit;
     model.unit = UnitOfName(m_report.unit.c_str());
+    m_report.passedOver = PassedOver();
     return 0;
   }
 
@@ -125,6 +126,21 @@ class ThreeMfReader {
     FreeMesh(model);
     m_report.problem = m_problem;
     return 1;
+  }
+
+  // What the package holds that the mesh does not keep: the resources passed
+  // over, and the names of its objects where it has several (the mesh is one).
+  uint32_t PassedOver() const {
+    uint32_t passed = 0;
+    size_t objects = 0;
+    int64_t named = 0;
+    for (const ketmo::ModelPart& part : m_parts) {
+      passed |= part.passedOver;
+      objects += part.objects.size();
+      named += part.namedObjects;
+    }
+    if (objects > 1 && named > 0) passed |= kPassedNames;
+    return passed;
   }
 
   // Reads the model part and every part its components name, each once.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mesh/memory_guard.h"
@@ -44,18 +45,52 @@ LineInfo Inspect(const char* text, size_t length) {
 
 bool GivesNode(int splitResult) { return splitResult >= 2; }
 
+bool IsTerminator(const char* text, size_t length) { return ketmo::ParseInt(text, length) == -1; }
+
+// Gives each token of the line that a separator follows, as SplitLine counts
+// them but without its limit, to take(text, length) until it returns false.
+template <typename Take>
+void ForEachCountedToken(const char* line, size_t length, Take take) {
+  const char* end = line + length;
+  const char* p = line;
+  for (;;) {
+    while (p < end && ketmo::IsTokenSeparator(*p)) ++p;
+    const char* start = p;
+    while (p < end && *p != '\0' && !ketmo::IsTokenSeparator(*p)) ++p;
+    // The last token, which runs to the end of the line, is not counted.
+    if (p == start || p == end || *p == '\0') return;
+    if (!take(start, std::min<size_t>(size_t(p - start), kTokenFieldSize - 1))) return;
+  }
+}
+
 // The corners of a face line: three or four counted tokens as they stand (a
 // -1 among them is an index like any other, and fails the read); of five or
-// more, those before the first -1, the face's end (a line holds up to ten
-// corners of a face). Fewer than three give no element.
-int FaceCorners(int splitResult, const ketmo::TokenSpan* fields) {
+// more, those before the first -1, the face's end, however many that is.
+// Fewer than three give no element. `fields` are the line's first tokens as
+// SplitLine cuts them with the reader's maximum.
+int64_t FaceCorners(int splitResult, const ketmo::TokenSpan* fields, const char* line, size_t length) {
   if (splitResult == 3 || splitResult == 4) return splitResult;
   if (splitResult < 5) return 0;
   int corners = 0;
-  while (corners < splitResult && ketmo::ParseInt(fields[corners].text, fields[corners].length) != -1) ++corners;
-  // Without its end among the tokens taken, the face may go on past them.
-  if (corners == splitResult && splitResult >= kVrmlSplitMaximum) return 0;
-  return corners < 3 ? 0 : corners;
+  while (corners < splitResult && !IsTerminator(fields[corners].text, fields[corners].length)) ++corners;
+  if (corners < kVrmlSplitMaximum) return corners < 3 ? 0 : corners;
+  // The face goes on past the tokens the split took: the whole line tells.
+  int64_t all = 0;
+  ForEachCountedToken(line, length, [&](const char* text, size_t size) {
+    if (IsTerminator(text, size)) return false;
+    ++all;
+    return true;
+  });
+  return all;
+}
+
+// A line of a face block that gives no element, though it holds an index
+// (its first token begins as a number does): a face of fewer than three
+// corners, skipped. The closing line and a comment are no faces.
+bool IsSkippedFace(const LineInfo& info, int64_t corners, const ketmo::TokenSpan& first) {
+  if (corners >= 3 || info.closes || first.length == 0) return false;
+  const char c = first.text[0];
+  return (c >= '0' && c <= '9') || c == '-' || c == '+';
 }
 
 struct Counts {
@@ -63,11 +98,13 @@ struct Counts {
   int64_t nodes = 0;                             // point lines that give a node
   int64_t elements = 0;                          // elements of the face lines
   int64_t moreThanLines = 0;                     // elements beyond one per face line, of larger faces
+  int64_t skippedFaces = 0;                      // face lines of fewer than three corners
 };
 
 // One line of the walk: what it adds, and the state after it. `corners` is
-// the line's FaceCorners.
-int Step(int state, const LineInfo& info, int splitResult, int corners, Counts& counts) {
+// the line's FaceCorners, `first` its first token.
+int Step(int state, const LineInfo& info, int splitResult, int64_t corners, const ketmo::TokenSpan& first,
+         Counts& counts) {
   if (state == kOutside) {
     if (info.opensPoints) return kPointBlock;
     if (info.opensFaces) return kFaceBlock;
@@ -79,8 +116,75 @@ int Step(int state, const LineInfo& info, int splitResult, int corners, Counts& 
     const int64_t elements = ketmo::ElementsOfFace(corners);
     counts.elements += elements;
     if (elements > 1) counts.moreThanLines += elements - 1;
+    counts.skippedFaces += IsSkippedFace(info, corners, first);
   }
   return info.closes ? kOutside : state;
+}
+
+// A line as the walk takes it: outside face blocks, a line longer than a
+// piece is read piece by piece, each piece a line of its own, as a fixed line
+// buffer delivers it; a line that starts inside a face block is one face
+// however long it is, so its pieces are put together.
+class VrmlLines {
+ public:
+  VrmlLines(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop) : m_reader(fd, kVrmlPieceLimit) {
+    m_reader.ExpectFileSize(fileSize);
+    m_reader.SetRange(begin, stop);
+  }
+
+  // The next line, whole when `whole`, it starts here and it is longer than
+  // a piece; else the next piece. Valid until the next call.
+  bool Next(const char*& text, size_t& length, bool whole) {
+    const bool lineStart = !m_midLine;
+    m_pieces = 1;
+    if (!m_reader.Next(text, length)) return false;
+    m_midLine = length == kVrmlPieceLimit;
+    if (!whole || !lineStart || !m_midLine) return true;
+    m_midLine = false;
+    m_joined.assign(text, length);
+    const char* piece;
+    size_t pieceLength;
+    do {
+      if (!m_reader.Next(piece, pieceLength)) break;
+      m_joined.append(piece, pieceLength);
+      ++m_pieces;
+    } while (pieceLength == kVrmlPieceLimit);
+    text = m_joined.data();
+    length = m_joined.size();
+    return true;
+  }
+  // Whether the last line was put together from several pieces.
+  bool Joined() const { return m_pieces > 1; }
+  // The pieces of the last line, in order, to take(text, length).
+  template <typename Take>
+  void ForEachPiece(const char* text, size_t length, Take take) const {
+    for (size_t i = 0; i < m_pieces; ++i) {
+      const size_t offset = std::min(length, i * kVrmlPieceLimit);
+      take(text + offset, std::min(kVrmlPieceLimit, length - offset));
+    }
+  }
+
+  bool Failed() const { return m_reader.Failed(); }
+  bool EndedByMark() const { return m_reader.EndedByMark(); }
+
+ private:
+  TextLineReader m_reader;
+  std::string m_joined;
+  size_t m_pieces = 1;
+  bool m_midLine = false;  // the last piece was not its line's last
+};
+
+// One line or piece of a walk on its own.
+int StepLine(int state, const char* text, size_t length, Counts& counts) {
+  ketmo::TokenSpan fields[kTokenFields + 1];
+  const LineInfo info = Inspect(text, length);
+  int splitResult = -1;
+  int64_t corners = 0;
+  if (state != kOutside) {
+    splitResult = ketmo::SplitLineSpans(text, length, fields, kVrmlSplitMaximum);
+    if (state == kFaceBlock) corners = FaceCorners(splitResult, fields, text, length);
+  }
+  return Step(state, info, splitResult, corners, fields[0], counts);
 }
 
 struct ChunkSummary {
@@ -92,26 +196,40 @@ struct ChunkSummary {
 
 ChunkSummary SummarizeChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop) {
   ChunkSummary summary;
-  TextLineReader reader(fd, kVrmlPieceLimit);
-  reader.ExpectFileSize(fileSize);
-  reader.SetRange(begin, stop);
+  VrmlLines lines(fd, fileSize, begin, stop);
   ketmo::TokenSpan fields[kTokenFields + 1];
   const char* text;
   size_t length;
-  while (reader.Next(text, length)) {
-    const LineInfo info = Inspect(text, length);
-    int splitResult = -1, corners = 0;
-    for (int s = 0; s < kBlockStates; ++s) {
-      int& state = summary.exitState[s];
-      if (state != kOutside && splitResult < 0) {
-        splitResult = ketmo::SplitLineSpans(text, length, fields, kVrmlSplitMaximum);
-        corners = FaceCorners(splitResult, fields);
+  int* const states = summary.exitState;
+  auto inFaces = [&] { return states[0] == kFaceBlock || states[1] == kFaceBlock || states[2] == kFaceBlock; };
+  while (lines.Next(text, length, inFaces())) {
+    if (lines.Joined()) {
+      // A long face line: each walk takes it as its own state reads it.
+      for (int s = 0; s < kBlockStates; ++s) {
+        int& state = states[s];
+        if (state == kFaceBlock) {
+          state = StepLine(state, text, length, summary.counts[s]);
+        } else {
+          lines.ForEachPiece(text, length, [&](const char* piece, size_t size) {
+            state = StepLine(state, piece, size, summary.counts[s]);
+          });
+        }
       }
-      state = Step(state, info, splitResult, corners, summary.counts[s]);
+      continue;
+    }
+    // Most lines: inspected and split once for the walks that need it.
+    const LineInfo info = Inspect(text, length);
+    int splitResult = -1;
+    int64_t corners = -1;
+    for (int s = 0; s < kBlockStates; ++s) {
+      int& state = states[s];
+      if (state != kOutside && splitResult < 0) splitResult = ketmo::SplitLineSpans(text, length, fields, kVrmlSplitMaximum);
+      if (state == kFaceBlock && corners < 0) corners = FaceCorners(splitResult, fields, text, length);
+      state = Step(state, info, splitResult, corners, fields[0], summary.counts[s]);
     }
   }
-  summary.endedByMark = reader.EndedByMark();
-  summary.failed = reader.Failed();
+  summary.endedByMark = lines.EndedByMark();
+  summary.failed = lines.Failed();
   return summary;
 }
 
@@ -127,69 +245,107 @@ struct ChunkPlan {
 
 enum class StoreResult { kStored, kBadIndex, kChanged };
 
-// A face of five or more corners, cut into triangles once every node is
-// stored (the cut needs their positions; another chunk may hold them).
-struct LargeFace {
-  int64_t firstElement;
-  int32_t count;
-  int32_t corners[kVrmlSplitMaximum];
+// The faces of five or more corners of a chunk, cut into triangles once every
+// node is stored (the cut needs their positions; another chunk may hold them).
+struct LargeFaces {
+  struct Face {
+    int64_t firstElement;
+    size_t firstCorner;
+    int64_t count;
+  };
+  std::vector<Face> faces;
+  std::vector<int32_t> corners;
 };
 
-StoreResult StoreChunk(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop, const ChunkPlan& plan,
-                       int32_t nodeCount, MeshModel& model, std::vector<LargeFace>& largeFaces) {
-  TextLineReader reader(fd, kVrmlPieceLimit);
-  reader.ExpectFileSize(fileSize);
-  reader.SetRange(begin, stop);
-  ketmo::TokenSpan fields[kTokenFields + 1];
-  int state = plan.entryState;
-  int64_t node = plan.firstNode;
-  int64_t element = plan.firstElement;
-  const int64_t nodeEnd = plan.firstNode + plan.nodes;
-  const int64_t elementEnd = plan.firstElement + plan.elements;
-  bool badIndex = false;
-  const char* text;
-  size_t length;
-  while (reader.Next(text, length)) {
-    const LineInfo info = Inspect(text, length);
-    if (state == kOutside) {
-      state = info.opensPoints ? kPointBlock : info.opensFaces ? kFaceBlock : kOutside;
-      continue;
-    }
-    const int r = ketmo::SplitLineSpans(text, length, fields, kVrmlSplitMaximum);
-    if (state == kPointBlock && GivesNode(r)) {
-      if (node >= nodeEnd) return StoreResult::kChanged;
-      model.nodes[node++] = {ketmo::ParseDouble(fields[0].text, fields[0].length),
-                             ketmo::ParseDouble(fields[1].text, fields[1].length),
-                             ketmo::ParseDouble(fields[2].text, fields[2].length)};
-    } else if (state == kFaceBlock && FaceCorners(r, fields) >= 3) {
-      const int corners = FaceCorners(r, fields);
-      const int64_t elements = ketmo::ElementsOfFace(corners);
-      if (element + elements > elementEnd) return StoreResult::kChanged;
-      int32_t indices[kVrmlSplitMaximum];
-      for (int c = 0; c < corners; ++c) {
-        indices[c] = ketmo::ParseInt(fields[c].text, fields[c].length);
-        // An index outside the node array, the -1 terminator taken as a fourth
-        // corner among them, would be followed by every user of the model.
-        if (indices[c] < 0 || indices[c] >= nodeCount) badIndex = true;
-      }
-      if (corners <= 4) {
-        MeshElement& stored = model.elements[element];
-        stored.cornerCount = corners;
-        for (int c = 0; c < corners; ++c) stored.indices[c] = indices[c];
+class ChunkStorer {
+ public:
+  ChunkStorer(const ChunkPlan& plan, int32_t nodeCount, MeshModel& model, LargeFaces& largeFaces)
+      : m_plan(plan), m_nodeCount(nodeCount), m_model(model), m_largeFaces(largeFaces), m_state(plan.entryState),
+        m_node(plan.firstNode), m_element(plan.firstElement) {}
+
+  StoreResult Store(int fd, uint64_t fileSize, uint64_t begin, uint64_t stop) {
+    VrmlLines lines(fd, fileSize, begin, stop);
+    const char* text;
+    size_t length;
+    while (lines.Next(text, length, m_state == kFaceBlock)) {
+      if (lines.Joined() && m_state != kFaceBlock) {
+        lines.ForEachPiece(text, length, [&](const char* piece, size_t size) { TakeLine(piece, size); });
       } else {
-        LargeFace face{element, corners, {}};
-        std::copy(indices, indices + corners, face.corners);
-        largeFaces.push_back(face);
+        TakeLine(text, length);
       }
-      element += elements;
+      if (m_changed) return StoreResult::kChanged;
     }
-    if (info.closes) state = kOutside;
+    if (lines.Failed() || m_state != m_plan.exitState || m_node != m_plan.firstNode + m_plan.nodes ||
+        m_element != m_plan.firstElement + m_plan.elements) {
+      return StoreResult::kChanged;
+    }
+    return m_badIndex ? StoreResult::kBadIndex : StoreResult::kStored;
   }
-  if (reader.Failed() || state != plan.exitState || node != nodeEnd || element != elementEnd) {
-    return StoreResult::kChanged;
+
+ private:
+  void TakeLine(const char* text, size_t length) {
+    const LineInfo info = Inspect(text, length);
+    if (m_state == kOutside) {
+      m_state = info.opensPoints ? kPointBlock : info.opensFaces ? kFaceBlock : kOutside;
+      return;
+    }
+    const int r = ketmo::SplitLineSpans(text, length, m_fields, kVrmlSplitMaximum);
+    if (m_state == kPointBlock && GivesNode(r)) {
+      if (m_node >= m_plan.firstNode + m_plan.nodes) {
+        m_changed = true;
+        return;
+      }
+      m_model.nodes[m_node++] = {ketmo::ParseDouble(m_fields[0].text, m_fields[0].length),
+                                 ketmo::ParseDouble(m_fields[1].text, m_fields[1].length),
+                                 ketmo::ParseDouble(m_fields[2].text, m_fields[2].length)};
+    } else if (m_state == kFaceBlock) {
+      const int64_t corners = FaceCorners(r, m_fields, text, length);
+      if (corners >= 3) StoreFace(corners, text, length);
+    }
+    if (info.closes) m_state = kOutside;
   }
-  return badIndex ? StoreResult::kBadIndex : StoreResult::kStored;
-}
+
+  void StoreFace(int64_t corners, const char* text, size_t length) {
+    const int64_t elements = ketmo::ElementsOfFace(corners);
+    if (m_element + elements > m_plan.firstElement + m_plan.elements) {
+      m_changed = true;
+      return;
+    }
+    if (corners <= 4) {
+      MeshElement& stored = m_model.elements[m_element];
+      stored.cornerCount = int32_t(corners);
+      for (int c = 0; c < corners; ++c) stored.indices[c] = Index(m_fields[c].text, m_fields[c].length);
+    } else {
+      m_largeFaces.faces.push_back({m_element, m_largeFaces.corners.size(), corners});
+      int64_t taken = 0;
+      ForEachCountedToken(text, length, [&](const char* token, size_t size) {
+        m_largeFaces.corners.push_back(Index(token, size));
+        return ++taken < corners;
+      });
+      if (taken != corners) m_changed = true;
+    }
+    m_element += elements;
+  }
+
+  // An index outside the node array, the -1 terminator taken as a fourth
+  // corner among them, would be followed by every user of the model.
+  int32_t Index(const char* text, size_t length) {
+    const int32_t index = ketmo::ParseInt(text, length);
+    if (index < 0 || index >= m_nodeCount) m_badIndex = true;
+    return index;
+  }
+
+  const ChunkPlan& m_plan;
+  int32_t m_nodeCount;
+  MeshModel& m_model;
+  LargeFaces& m_largeFaces;
+  ketmo::TokenSpan m_fields[kTokenFields + 1];
+  int m_state;
+  int64_t m_node;
+  int64_t m_element;
+  bool m_badIndex = false;
+  bool m_changed = false;
+};
 
 int Fail(MeshModel& model) {
   FreeMesh(model);
@@ -210,7 +366,8 @@ bool BeginsWithHeader(const ketmo::ReadOnlyFile& file) {
   return length - skip >= headerLength && std::memcmp(start + skip, kHeader, headerLength) == 0;
 }
 
-int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::ProgressMeter& meter, VrmlFault& fault) {
+int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::ProgressMeter& meter, VrmlFault& fault,
+                 int64_t& skippedFaces) {
   fault = VrmlFault::kNotVrml;
   if (!BeginsWithHeader(file)) return 1;
   fault = VrmlFault::kMalformed;
@@ -236,6 +393,7 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
     total.nodes += counts.nodes;
     total.elements += counts.elements;
     total.moreThanLines += counts.moreThanLines;
+    total.skippedFaces += counts.skippedFaces;
     state = summary.exitState[state];
     if (summary.endedByMark) break;
   }
@@ -256,11 +414,11 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
   }
   const int32_t nodeCount = int32_t(total.nodes);
   std::atomic<bool> ok{true};
-  std::vector<std::vector<LargeFace>> largeFaces(chunks);
+  std::vector<LargeFaces> largeFaces(chunks);
   ketmo::RunParallel(chunks, [&](size_t i) {
     if (!plans[i].used || !ok || meter.Stopped()) return;
-    const StoreResult stored = StoreChunk(file.Descriptor(), file.Size(), starts[i], starts[i + 1], plans[i],
-                                          nodeCount, model, largeFaces[i]);
+    const StoreResult stored = ChunkStorer(plans[i], nodeCount, model, largeFaces[i])
+                                   .Store(file.Descriptor(), file.Size(), starts[i], starts[i + 1]);
     if (stored != StoreResult::kStored) ok = false;
     meter.Advance(ketmo::ChunkBytes(starts, i, file.Size()));
   });
@@ -269,33 +427,42 @@ int ReadVrmlFile(const ketmo::ReadOnlyFile& file, MeshModel& model, ketmo::Progr
     return kReadCancelled;
   }
   if (!ok) return Fail(model);
-  for (const std::vector<LargeFace>& faces : largeFaces) {
-    for (const LargeFace& face : faces) {
-      ketmo::WriteFaceElements(model.nodes, face.corners, face.count, model.elements + face.firstElement);
+  for (const LargeFaces& chunk : largeFaces) {
+    for (const LargeFaces::Face& face : chunk.faces) {
+      // The room counted for the face bounds its corners to the element array's.
+      if (face.count > INT32_MAX) return Fail(model);
+      ketmo::WriteFaceElements(model.nodes, chunk.corners.data() + face.firstCorner, int32_t(face.count),
+                               model.elements + face.firstElement);
     }
   }
 
   model.nodeCount = nodeCount;
   model.elementCount = int32_t(total.elements);
+  skippedFaces = total.skippedFaces;
   fault = VrmlFault::kNone;
   return 0;
 }
 
 }  // namespace
 
-int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer, VrmlFault* fault) {
+int ReadVrml(const char* path, MeshModel& model, ReadObserver* observer, VrmlFault* fault, int64_t* skippedFaces) {
   VrmlFault found = VrmlFault::kMalformed;
   if (!fault) fault = &found;
   *fault = VrmlFault::kMalformed;
+  if (skippedFaces) *skippedFaces = 0;
   const ketmo::ReadOnlyFile file(path, observer);
   if (!file.IsOpen()) return file.FailureResult();
-  return ReadVrml(file, model, observer, fault);
+  return ReadVrml(file, model, observer, fault, skippedFaces);
 }
 
-int ReadVrml(const ketmo::ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, VrmlFault* fault) {
+int ReadVrml(const ketmo::ReadOnlyFile& file, MeshModel& model, ReadObserver* observer, VrmlFault* fault,
+             int64_t* skippedFaces) {
   VrmlFault found = VrmlFault::kMalformed;
   if (!fault) fault = &found;
   *fault = VrmlFault::kMalformed;
+  int64_t skipped = 0;
   ketmo::ProgressMeter meter(observer, 2 * file.Size());  // two passes over the file
-  return ketmo::ReadWithinMemory(model, [&] { return ReadVrmlFile(file, model, meter, *fault); });
+  const int result = ketmo::ReadWithinMemory(model, [&] { return ReadVrmlFile(file, model, meter, *fault, skipped); });
+  if (skippedFaces) *skippedFaces = result == 0 ? skipped : 0;
+  return result;
 }

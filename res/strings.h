@@ -64,6 +64,18 @@ inline constexpr const char kWriterOpenNote[] = "書き込み中のﾌｧｲﾙ�
 inline constexpr const char kUnitFormat[] = "単位：%s";
 inline constexpr const char kSkippedFacesFormat[] = "3 頂点未満の面 %lld 個を読み飛ばしました";
 
+// Save data over the file the mesh was read from, when that file holds more
+// than the mesh keeps: the question, with what would be lost (the names
+// below, joined by the separator, in this order).
+inline constexpr const char kLossQuestionFormat[] = "このﾌｧｲﾙの%sは保存されず、失われます。\n上書きしますか？";
+inline constexpr const char kLostColours[] = "色";
+inline constexpr const char kLostNormals[] = "法線";
+inline constexpr const char kLostTextureCoordinates[] = "ﾃｸｽﾁｬ座標";
+inline constexpr const char kLostMaterials[] = "材質";
+inline constexpr const char kLostNames[] = "ｸﾞﾙｰﾌﾟとｵﾌﾞｼﾞｪｸﾄの名前";
+inline constexpr const char kLostOtherProperties[] = "その他の属性";
+inline constexpr const char kLostSeparator[] = "、";
+
 // Save image.
 inline constexpr const char kSaveImageTitle[] = "画像の保存";
 inline constexpr const char kPngFilterName[] = "PNG (*.png)";

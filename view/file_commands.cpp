@@ -6,9 +6,11 @@
 
 #include "platform/desktop_services.h"
 #include "platform/path_parts.h"
+#include "platform/same_file.h"
 #include "platform/status_bar.h"
 #include "res/strings.h"
 #include "view/ketmo_view.h"
+#include "view/loss_question.h"
 #include "view/mesh_file_read.h"
 #include "view/mesh_file_types.h"
 
@@ -81,6 +83,7 @@ bool CKetmoView::LoadMeshFile(ketmo::MeshFileRead& read) {
   AdoptMesh(fresh);
   m_heldPlacement.reset();
   m_preparedArrays = read.TakePreparedArrays();
+  m_meshSource = {read.Path(), read.Report().passedOver};
   UpdateStatusCounts();
   m_title = title;
   KeepReadReport(read.Report());
@@ -108,6 +111,7 @@ void CKetmoView::OnSaveData() {
   if (chosen.filterIndex < 1 || chosen.filterIndex > int(types.size())) return;
   const ketmo::SaveType& type = types[size_t(chosen.filterIndex) - 1];
   const std::string path = ketmo::WithExtension(chosen.path, type.ending);
+  if (!chosen.unusableName && !MayWriteOverMeshSource(path)) return;
   // A name the dialog could not carry byte for byte would write another file.
   // A background read of the file would replace what is saved now.
   DropReload();
@@ -117,6 +121,8 @@ void CKetmoView::OnSaveData() {
                                  ketmo::MessageButtons::Ok);
     return;
   }
+  // The file now holds the mesh alone: saving over it again loses nothing.
+  if (ketmo::NameTheSameFile(m_meshSource.path, path)) m_meshSource.passedOver = 0;
   m_title = ketmo::FileName(path);
   // The file saved is the one followed from now on, as it is now: its own
   // save is no change to read.
@@ -136,6 +142,13 @@ void CKetmoView::KeepReadReport(const MeshReadReport& report) {
     std::snprintf(text, sizeof text, ketmo::text::kSkippedFacesFormat, static_cast<long long>(report.skippedFaces));
     m_readFacts += (m_readFacts.empty() ? "" : "  ") + std::string(text);
   }
+}
+
+bool CKetmoView::MayWriteOverMeshSource(const std::string& path) {
+  if (m_meshSource.passedOver == 0 || !ketmo::NameTheSameFile(m_meshSource.path, path)) return true;
+  const std::string question = ketmo::LossQuestion(m_meshSource.passedOver);
+  return ketmo::Desktop().ShowMessage(this, question, ketmo::MessageIcon::Question,
+                                      ketmo::MessageButtons::YesNoDefaultNo) == ketmo::MessageAnswer::Yes;
 }
 
 void CKetmoView::UpdateStatusCounts() {

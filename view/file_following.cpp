@@ -205,6 +205,7 @@ void CKetmoView::ShowReloadedMesh(ketmo::MeshReload& reload) {
     m_zoom = 100.0;
   }
   m_fileStamp = reload.Stamp();
+  m_meshSource = {m_filePath, reload.Report().passedOver};
   KeepReadReport(reload.Report());
   SetFileNote(ShownFileNote());
   // The counts in the status bar are the active work area's.

@@ -368,6 +368,17 @@ class CKetmoView : public QOpenGLWidget {
   std::vector<float> m_checkLines[4];
   ketmo::CrossingSearch m_crossingSearch;
 
+  // The file the mesh was read from and what the reader passed over in it
+  // (PassedOver flags): Save data over that file asks before they are lost.
+  struct MeshSource {
+    std::string path;
+    uint32_t passedOver = 0;
+  };
+  MeshSource m_meshSource;
+  // Whether writing `path` would lose what the mesh's file holds beside it:
+  // asks, naming it; false when the user says no (the default).
+  bool MayWriteOverMeshSource(const std::string& path);
+
   // The place kept for a mesh read again (none: the mesh's own normalisation).
   std::optional<ketmo::Normalization> m_heldPlacement;
   std::string m_filePath;

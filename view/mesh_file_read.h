@@ -30,10 +30,10 @@ class MeshFileRead {
   int Finish();
   // The mesh read; the caller owns it from here.
   MeshModel TakeMesh();
+  // What the reader said of the file, once finished.
+  const MeshReadReport& Report() const { return m_report; }
   // The arrays filled for the mesh read, if they could be; the caller owns them.
   std::unique_ptr<PreparedMeshArrays> TakePreparedArrays() { return std::move(m_arrays); }
-  // What the reader said beyond the mesh, once finished.
-  const MeshReadReport& Report() const { return m_report; }
 
  private:
   // Fills the arrays wished for after a successful read, on the worker.

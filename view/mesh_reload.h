@@ -10,6 +10,7 @@
 #include "mesh/mesh_model.h"
 #include "mesh/read_report.h"
 #include "mesh/read_observer.h"
+#include "mesh/read_report.h"
 #include "platform/file_watch.h"
 #include "view/prepared_mesh_arrays.h"
 

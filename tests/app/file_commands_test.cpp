@@ -208,6 +208,74 @@ TEST_F(AppTest, SaveDataWritesA3mfPartInTheUnitItWasReadIn) {
   }
 }
 
+TEST_F(AppTest, SaveDataOverTheFileItReadAsksFirstWhenTheFileHoldsMoreThanTheMesh) {
+  CMainFrame* frame = Start();
+  constexpr int kPlyType = 5, kObjType = 4;
+  const std::string coloured = folder.Write(
+      "coloured.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                      "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                      "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                      "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
+  const std::string bytes = ReadFileBytes(coloured);
+  std::filesystem::create_symlink(coloured, folder.File("link.ply"));
+  Open(coloured);
+  ASSERT_EQ(ActiveView()->m_model.elementCount, 1);
+  const std::string question = "このﾌｧｲﾙの色は保存されず、失われます。\n上書きしますか？";
+
+  // No, and the default answer, keep the file as it was, under its own name or a link's.
+  desktop.AnswerSave(coloured, kPlyType);
+  desktop.questionAnswers.push_back(ketmo::MessageAnswer::No);
+  frame->RunCommand(ID_SAVE_DATA);
+  desktop.AnswerSave(folder.File("link.ply"), kPlyType);
+  frame->RunCommand(ID_SAVE_DATA);
+  ASSERT_EQ(desktop.messages.size(), 2u);
+  for (const auto& message : desktop.messages) {
+    EXPECT_EQ(message.text, question);
+    EXPECT_EQ(message.icon, ketmo::MessageIcon::Question);
+    EXPECT_EQ(message.buttons, ketmo::MessageButtons::YesNoDefaultNo);
+  }
+  EXPECT_EQ(ReadFileBytes(coloured), bytes);
+
+  // Saved elsewhere, nothing is lost: no question.
+  desktop.AnswerSave(folder.File("copy.ply"), kPlyType);
+  frame->RunCommand(ID_SAVE_DATA);
+  EXPECT_EQ(desktop.messages.size(), 2u);
+
+  // Yes writes; the file then holds the mesh alone, and saving over it again asks nothing.
+  desktop.AnswerSave(coloured, kPlyType);
+  desktop.questionAnswers.push_back(ketmo::MessageAnswer::Yes);
+  frame->RunCommand(ID_SAVE_DATA);
+  EXPECT_EQ(desktop.messages.size(), 3u);
+  EXPECT_NE(ReadFileBytes(coloured), bytes);
+  MeshModel back;
+  MeshReadReport report;
+  ASSERT_EQ(ketmo::ReadMeshFile(coloured.c_str(), back, nullptr, &report), 0);
+  EXPECT_EQ(back.elementCount, 1);
+  EXPECT_EQ(report.passedOver, 0u);
+  FreeMesh(back);
+  desktop.AnswerSave(coloured, kPlyType);
+  frame->RunCommand(ID_SAVE_DATA);
+  EXPECT_EQ(desktop.messages.size(), 3u);
+
+  // A plain file of the program's own asks nothing; an OBJ with more names all it would lose.
+  app->OnFileNew();
+  const std::string plain = WriteSquare("plain.wrl", true);
+  Open(plain);
+  desktop.AnswerSave(plain, 2);
+  frame->RunCommand(ID_SAVE_DATA);
+  EXPECT_EQ(desktop.messages.size(), 3u);
+  const std::string obj = folder.Write("textured.obj", "mtllib a.mtl\no square\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\n"
+                                                       "vn 0 0 1\nusemtl skin\nf 1/1/1 2/1/1 3/1/1\n");
+  const std::string objBytes = ReadFileBytes(obj);
+  Open(obj);
+  desktop.AnswerSave(obj, kObjType);
+  frame->RunCommand(ID_SAVE_DATA);
+  ASSERT_EQ(desktop.messages.size(), 4u);
+  EXPECT_EQ(desktop.messages.back().text,
+            "このﾌｧｲﾙの法線、ﾃｸｽﾁｬ座標、材質、ｸﾞﾙｰﾌﾟとｵﾌﾞｼﾞｪｸﾄの名前は保存されず、失われます。\n上書きしますか？");
+  EXPECT_EQ(ReadFileBytes(obj), objBytes);
+}
+
 TEST_F(AppTest, SaveDataThatCannotWriteSaysSoAndKeepsTheTitle) {
   CMainFrame* frame = Start();
   Open(WriteSquare("quad.wrl", true));

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,23 +52,35 @@ TEST(CommandLineInputs, AnOutputThatIsItsOwnInputIsRefusedBeforeAnythingIsWritte
   const std::string relative = "flag.stl";
   const std::string stlBytes = ReadFileBytes(flag.stl), pngBytes = ReadFileBytes(picture);
 
+  // A PLY with vertex colours, which a mesh written over it would drop for good.
+  const std::string coloured = folder.Write(
+      "coloured.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                      "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                      "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                      "0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 0 0 255\n3 0 1 2\n");
+  std::filesystem::create_symlink(coloured, folder.File("link.ply"));
+  const std::string plyBytes = ReadFileBytes(coloured);
+
   const struct {
-    std::string input, output;
-    bool thumbnail;
+    std::string command, input, output;
   } cases[] = {
-      {flag.stl, flag.stl, true},                              // the same name
-      {flag.stl, folder.File("sub/../flag.stl"), true},        // another spelling of the path
-      {relative, flag.stl, true},                              // relative and absolute
-      {flag.stl, folder.File("link.stl"), true},               // a link to the input
-      {folder.File("link.stl"), flag.stl, true},               // the input through a link
-      {folder.File("absent.stl"), folder.File("sub/../absent.stl"), true},  // neither exists yet
-      {picture, picture, false},                               // --render m.png m.png
-      {picture, folder.File("link.png"), false},
+      {"--thumbnail", flag.stl, flag.stl},                              // the same name
+      {"--thumbnail", flag.stl, folder.File("sub/../flag.stl")},        // another spelling of the path
+      {"--thumbnail", relative, flag.stl},                              // relative and absolute
+      {"--thumbnail", flag.stl, folder.File("link.stl")},               // a link to the input
+      {"--thumbnail", folder.File("link.stl"), flag.stl},               // the input through a link
+      {"--thumbnail", folder.File("absent.stl"), folder.File("sub/../absent.stl")},  // neither exists yet
+      {"--render", picture, picture},                                   // --render m.png m.png
+      {"--render", picture, folder.File("link.png")},
+      {"--convert", flag.stl, flag.stl},
+      {"--convert", relative, folder.File("sub/../flag.stl")},
+      {"--convert", coloured, coloured},
+      {"--convert", coloured, folder.File("link.ply")},
+      {"--convert", folder.File("link.ply"), "./coloured.ply"},
   };
   for (const auto& c : cases) {
-    const std::vector<std::string> arguments =
-        c.thumbnail ? std::vector<std::string>{"--thumbnail", c.input, c.output, "64"}
-                    : std::vector<std::string>{"--render", c.input, c.output};
+    std::vector<std::string> arguments = {c.command, c.input, c.output};
+    if (c.command == "--thumbnail") arguments.push_back("64");
     const Outcome run = Ketmo(arguments, kWithoutDisplay);
     EXPECT_EQ(run.status, 2) << Joined(arguments) << run.err;
     EXPECT_EQ(run.err, "ketmo: cannot write " + c.output + ": it is the input file " + c.input + "\n");
@@ -75,12 +88,15 @@ TEST(CommandLineInputs, AnOutputThatIsItsOwnInputIsRefusedBeforeAnythingIsWritte
   }
   EXPECT_EQ(ReadFileBytes(flag.stl), stlBytes);
   EXPECT_EQ(ReadFileBytes(picture), pngBytes);
+  EXPECT_EQ(ReadFileBytes(coloured), plyBytes);
   EXPECT_FALSE(std::filesystem::exists(folder.File("absent.stl")));
 
-  // Writing a mesh back over itself is what --convert is for.
-  const Outcome back = Ketmo({"--convert", flag.stl, flag.stl});
-  EXPECT_EQ(back.status, 0) << back.err;
-  EXPECT_EQ(ReadFileBytes(flag.stl), stlBytes);
+  // Among several pairs, one over its input stops them all before any is read.
+  const std::string copy = folder.File("copy.obj");
+  const Outcome pairs = Ketmo({"--convert", flag.stl, copy, coloured, coloured});
+  EXPECT_EQ(pairs.status, 2) << pairs.err;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(ReadFileBytes(coloured), plyBytes);
 }
 
 // A binary STL that says it holds no facet.
@@ -322,6 +338,80 @@ TEST(CommandLineInputs, InfoShowsA3mfUnitAndTheFacesSkippedAndAHostileFileSaysWh
     if (!h.reason.empty()) {
       EXPECT_NE(run.err.find(h.reason), std::string::npos) << run.err;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A closed prism over a regular polygon of `corners` corners in VRML, each
+// polygon one face line.
+std::string PrismVrml(int corners) {
+  std::string text = "#VRML V2.0 utf8\npoint [\n";
+  for (double z : {0.0, 1.0}) {
+    for (int i = 0; i < corners; ++i) {
+      const double angle = 2 * M_PI * i / corners;
+      text += std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " " + std::to_string(z) + "\n";
+    }
+  }
+  text += "]\ncoordIndex [\n";
+  for (int i = corners - 1; i >= 0; --i) text += std::to_string(i) + " ";
+  text += "-1\n";
+  for (int i = 0; i < corners; ++i) text += std::to_string(corners + i) + " ";
+  text += "-1\n";
+  for (int i = 0; i < corners; ++i) {
+    const int j = (i + 1) % corners;
+    text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(corners + j) + " " +
+            std::to_string(corners + i) + " -1\n";
+  }
+  return text + "]\n";
+}
+
+TEST(CommandLineInputs, ALongVrmlFaceClosesItsPrismAndEveryReaderSaysHowManyFacesItSkipped) {
+  TempDir folder;
+  for (int corners : {11, 40}) {
+    const std::string prism = folder.Write("prism" + std::to_string(corners) + ".wrl", PrismVrml(corners));
+    const Outcome check = Ketmo({"--check", prism});
+    EXPECT_EQ(check.status, 0) << corners << "\n" << check.out << check.err;
+    EXPECT_NE(check.out.find("open edges: 0\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("skipped faces"), std::string::npos) << check.out;
+  }
+
+  // A tetrahedron whose last face names two corners only: its three open
+  // edges come from a face the file holds but the mesh cannot.
+  const std::string quad = "0 0 0\n1 0 0\n0 1 0\n0 0 1\n";
+  const struct {
+    std::string name, bytes;
+  } files[] = {
+      {"two.wrl", "#VRML V2.0 utf8\npoint [\n" + quad + "]\ncoordIndex [\n0 2 1 -1\n0 1 3 -1\n0 3 2 -1\n1 2 -1\n]\n"},
+      {"two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3\n"},
+      {"two.off", "OFF\n4 4 0\n" + quad + "3 0 2 1\n3 0 1 3\n3 0 3 2\n2 1 2\n"},
+      {"two.ply", "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                  "element face 4\nproperty list uchar int vertex_indices\nend_header\n" + quad +
+                      "3 0 2 1\n3 0 1 3\n3 0 3 2\n2 1 2\n"},
+      // The input ends inside the fourth facet.
+      {"two.stl", "solid t\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\nvertex 1 0 0\nendloop\nendfacet\n"
+                  "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 0 1\nendloop\nendfacet\n"
+                  "facet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\nvertex 0 1 0\nendloop\nendfacet\n"
+                  "facet normal 0 0 0\nouter loop\nvertex 1 0 0\nvertex 0 1 0\n"},
+  };
+  for (const auto& f : files) {
+    const std::string path = folder.Write(f.name, f.bytes);
+    const Outcome info = Ketmo({"--info", path});
+    EXPECT_EQ(info.status, 0) << f.name << info.err;
+    EXPECT_NE(info.out.find("elements: 3\n"), std::string::npos) << f.name << "\n" << info.out;
+    EXPECT_NE(info.out.find("skipped faces: 1 (fewer than three corners)\n"), std::string::npos) << f.name << "\n"
+                                                                                                  << info.out;
+    const Outcome check = Ketmo({"--check", path});
+    EXPECT_EQ(check.status, 4) << f.name;
+    EXPECT_NE(check.out.find("open edges: 3\n"), std::string::npos) << f.name << "\n" << check.out;
+    EXPECT_NE(check.out.find("skipped faces: 1 (fewer than three corners)\n"), std::string::npos) << f.name << "\n"
+                                                                                                   << check.out;
+    const Outcome json = Ketmo({"--check", path, "--json"});
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(object["skipped_faces"].toInteger(-1), 1) << f.name << "\n" << json.out;
+    EXPECT_EQ(object["open_edges"].toInteger(-1), 3) << f.name;
   }
 }
 

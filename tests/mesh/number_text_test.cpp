@@ -281,12 +281,12 @@ TEST(FormatInt8, RightAlignsInEightColumns) {
 namespace {
 
 // Reading a record's numbers in one scan gives, value by value, what
-// ParseDouble gives for the value cut out first: also where a number stops
-// before its value does, or is not one the fast parsers take.
-TEST(RecordValues, NextDoubleReadsEachValueAsParseDoubleDoes) {
+// ParseDouble gives for the value cut out first, also where the value is not
+// one the fast parsers take; a value that is not wholly a number is refused.
+TEST(RecordValues, NextNumberReadsEachNumberAsParseDoubleDoesAndRefusesTheRest) {
   const std::string records[] = {
-      "1.5 -2.25e+001 3",     "  0.1\t-.5e-3\v7e\r",  "1.5#note 2e5x 0x1p3", "-  +4 .  -.e1",
-      "1e400 -1e-400 nan",    "12345678901234567890123 1.8848440051078796e-001",
+      "1.5 -2.25e+001 3",     "  0.1\t-.5e-3\v7e\r",  "1.5#note 2e5x 0x1p3", "-  +4 .  -.e1 5. +.5",
+      "1e400 -1e-400 nan -INFINITY nan(7)",    "12345678901234567890123 1.8848440051078796e-001",
       std::string("2.5\0abc 9", 9),
   };
   for (const std::string& record : records) {
@@ -296,12 +296,49 @@ TEST(RecordValues, NextDoubleReadsEachValueAsParseDoubleDoes) {
     size_t length;
     double value = 0;
     while (tokens.Next(text, length)) {
-      ASSERT_TRUE(numbers.NextDouble(value));
+      const std::string token(text, length);
+      const ketmo::RecordValues::Number number = numbers.NextNumber(value);
+      if (!ketmo::IsNumberText(text, length)) {
+        EXPECT_EQ(number, ketmo::RecordValues::Number::kNotNumber) << token;
+        EXPECT_EQ(numbers.Refused(), token);
+        continue;
+      }
+      ASSERT_EQ(number, ketmo::RecordValues::Number::kNumber) << token;
       const double expected = ketmo::ParseDouble(text, length);
-      EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << std::string(text, length);
+      EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << token;
     }
-    EXPECT_FALSE(numbers.NextDouble(value));
+    EXPECT_EQ(numbers.NextNumber(value), ketmo::RecordValues::Number::kNone);
   }
+}
+
+TEST(NumberText, IsWhollyADecimalNumberOrAnInfinityOrNaN) {
+  const struct {
+    const char* text;
+    bool decimal;  // IsDecimalNumber
+    bool number;   // IsNumberText
+    bool integer;  // IsDecimalInteger
+  } cases[] = {
+      {"1", true, true, true},          {"-12", true, true, true},        {"+2", true, true, true},
+      {"-1.5e+003", true, true, false}, {".5", true, true, false},        {"5.", true, true, false},
+      {"1E-7", true, true, false},      {"007", true, true, true},        {"1,5", false, false, false},
+      {"1x", false, false, false},      {"1..2", false, false, false},    {"0x10", false, false, false},
+      {"0x1p3", false, false, false},   {"1e", false, false, false},      {"1e+", false, false, false},
+      {".", false, false, false},       {"-", false, false, false},       {"", false, false, false},
+      {"+-1", false, false, false},     {"1.5.", false, false, false},    {" 1", false, false, false},
+      {"1 ", false, false, false},      {"inf", false, true, false},      {"-Infinity", false, true, false},
+      {"NAN", false, true, false},      {"nan(ab_1)", false, true, false}, {"nan(", false, false, false},
+      {"infin", false, false, false},   {"nanx", false, false, false},    {"1.#INF", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const size_t length = std::strlen(c.text);
+    EXPECT_EQ(ketmo::IsDecimalNumber(c.text, length), c.decimal) << c.text;
+    EXPECT_EQ(ketmo::IsNumberText(c.text, length), c.number) << c.text;
+    EXPECT_EQ(ketmo::IsDecimalInteger(c.text, length), c.integer) << c.text;
+  }
+  EXPECT_FALSE(ketmo::IsNumberText("1\0", 2));
+  EXPECT_EQ(ketmo::NotAnInteger("2.5"), "'2.5' is not an integer");
+  EXPECT_EQ(ketmo::NotAnInteger("1,5"), "'1,5' is not a number");
+  EXPECT_EQ(ketmo::QuotedValue("\t" + std::string(30, '7')), "'?" + std::string(23, '7') + "...'");
 }
 
 }  // namespace

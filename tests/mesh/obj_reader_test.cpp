@@ -73,8 +73,9 @@ TEST_F(ObjReaderTest, StatementsAndLineForms) {
   }
 }
 
-TEST_F(ObjReaderTest, VerticesReadAsAtofAndIgnoreWhatFollowsThem) {
-  ASSERT_EQ(Read("v 1.5 -2e-3 +7 0.25\nv 1 2 3 0.5 0.5 0.5\nv 1e999 nan -inf\nv .5 0x10 1,5\n"), 0);
+TEST_F(ObjReaderTest, VerticesReadTheirThreeNumbersAsAtofAndIgnoreWhatFollowsThem) {
+  // Only numbers are read (text_numbers_test.cpp): "0x10" and "1,5" are refused.
+  ASSERT_EQ(Read("v 1.5 -2e-3 +7 0.25\nv 1 2 3 0.5 0.5 0.5\nv 1e999 nan -inf\nv .5 +16 1. 0x10 1,5\n"), 0);
   ASSERT_EQ(model().nodeCount, 4);
   EXPECT_EQ(model().nodes[0].x, 1.5);
   EXPECT_EQ(model().nodes[0].y, -2e-3);
@@ -84,7 +85,7 @@ TEST_F(ObjReaderTest, VerticesReadAsAtofAndIgnoreWhatFollowsThem) {
   EXPECT_TRUE(std::isnan(model().nodes[2].y));
   EXPECT_TRUE(std::isinf(model().nodes[2].z) && model().nodes[2].z < 0);
   EXPECT_EQ(model().nodes[3].x, 0.5);
-  EXPECT_EQ(model().nodes[3].y, 16);  // atof reads hexadecimal
+  EXPECT_EQ(model().nodes[3].y, 16);
   EXPECT_EQ(model().nodes[3].z, 1);
 }
 

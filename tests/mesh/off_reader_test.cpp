@@ -100,7 +100,7 @@ const BadCase kBadCases[] = {
     {"index beyond", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", "face 0: index 3 beyond the 3 vertices"},
     {"negative index", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", "index -1"},
     {"too few corners", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n", "fewer corners"},
-    {"not a count", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\nthree 0 1 2\n", "face 0: no corner count"},
+    {"not a count", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\nthree 0 1 2\n", "face 0: corner count 'three' is not a number"},
     {"nan", "OFF\n3 0 0\n0 0 0\n1 nan 0\n0 1 0\n", "vertex 1 of 3: a coordinate that is not a finite number"},
     {"inf", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 -inf\n", "vertex 2 of 3"},
     {"no vertices", "OFF\n0 0 0\n", "no vertices"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,9 @@ TEST_F(VrmlReaderTest, BlockAndLineVariants) {
        {{{0, 1, 0}}, {{1, 0, 1}}}},
       {"a -1 after four corners ends the face", "point [\n1 2 3\n]\ncoordIndex [\n0 0 0 0 -1,\n0 0 0 0 -1 7 8\n]\n", 1,
        {{{0, 0, 0, 0}}, {{0, 0, 0, 0}}}},
-      {"a face of more corners than a line holds is skipped", "point [\n1 2 3\n]\ncoordIndex [\n0 0 0 0 0 0 0 0 0 0 0 0 -1\n]\n",
-       1, {}},
+      {"a face goes on to its -1 however many corners it has",
+       "point [\n1 2 3\n]\ncoordIndex [\n0 0 0 0 0 0 0 0 0 0 0 0 -1\n]\n", 1,
+       std::vector<Element>(10, Element{{0, 0, 0}})},
       {"a point line needs two separated tokens", "point [\n1 2\n1 2 \n]\n", 1, {}},
       {"a bracket ending a point line does not close", "point [\n1 2 3]\n4 5 6\n]\n", 2, {}},
       {"an empty block", "point [\n]\ncoordIndex [\n]\n", 0, {}},
@@ -168,6 +170,78 @@ TEST_F(VrmlReaderTest, FacesOfFiveOrMoreCornersBecomeTrianglesThatCloseTheShape)
   EXPECT_TRUE(check.closed);
   // The concave pentagon's area is the outline's: 4 x 3 less the notch of 4.
   EXPECT_NEAR(check.volume, (12.0 - 4.0) * 2.0, 1e-9);
+}
+
+// A closed prism over a regular polygon of `corners` corners: the two
+// polygons as one face line each, the sides as quadrilaterals.
+std::string Prism(int corners) {
+  std::string text = "point [\n";
+  for (double z : {0.0, 1.0}) {
+    for (int i = 0; i < corners; ++i) {
+      const double angle = 2 * M_PI * i / corners;
+      text += std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " " + std::to_string(z) + "\n";
+    }
+  }
+  text += "]\ncoordIndex [\n";
+  for (int i = corners - 1; i >= 0; --i) text += std::to_string(i) + ", ";
+  text += "-1,\n";
+  for (int i = 0; i < corners; ++i) text += std::to_string(corners + i) + " ";
+  text += "-1\n";
+  for (int i = 0; i < corners; ++i) {
+    const int j = (i + 1) % corners;
+    text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(corners + j) + " " +
+            std::to_string(corners + i) + " -1\n";
+  }
+  return text + "]\n";
+}
+
+TEST_F(VrmlReaderTest, FaceLinesOfAnyLengthCloseTheirPrisms) {
+  // Eleven corners passed the line's first split; 2100 a line buffer and the largest face cut into ears.
+  for (int corners : {11, 12, 40, 2100}) {
+    const std::string text = Prism(corners);
+    for (uint64_t chunk : {0u, 1u, 777u}) {
+      ketmo::SetTextChunkBytesForTesting(chunk);
+      int64_t skipped = -1;
+      ASSERT_EQ(ReadVrml(m_dir.Write("prism.wrl", "#VRML V2.0 utf8\n" + text).c_str(), m_mesh.model, nullptr,
+                         nullptr, &skipped),
+                0)
+          << corners << " " << chunk;
+      EXPECT_EQ(skipped, 0);
+      EXPECT_EQ(model().nodeCount, 2 * corners);
+      EXPECT_EQ(model().elementCount, 2 * (corners - 2) + corners) << corners << " " << chunk;
+      MeshCheckResult check;
+      ASSERT_EQ(CheckMesh(model(), check), 0);
+      EXPECT_EQ(check.openEdges, 0) << corners << " " << chunk;
+      EXPECT_EQ(check.inconsistentEdges, 0) << corners << " " << chunk;
+      EXPECT_TRUE(check.closed) << corners << " " << chunk;
+      // The polygon's area times the height of 1, to the six decimals of its corners.
+      EXPECT_NEAR(check.volume, corners / 2.0 * std::sin(2 * M_PI / corners), 1e-4) << corners << " " << chunk;
+      FreeMesh(m_mesh.model);
+    }
+  }
+}
+
+TEST_F(VrmlReaderTest, CountsTheFaceLinesOfTooFewCornersItSkips) {
+  const struct {
+    std::string name;
+    std::string faces;
+    int32_t elements;
+    int64_t skipped;
+  } cases[] = {
+      {"none", "0 1 2 -1\n", 1, 0},
+      {"two corners", "0 1 -1\n0 1 2 -1\n", 1, 1},
+      {"two corners before the -1 of a longer line", "0 1 -1 2 3 -1\n", 0, 1},
+      {"a lone -1, and one corner", "-1\n2 -1\n", 0, 2},
+      {"no faces: a comment and the closing line", "# faces\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t skipped = -1;
+    const std::string text = "#VRML V2.0 utf8\npoint [\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n]\ncoordIndex [\n" + c.faces + "]\n";
+    ASSERT_EQ(ReadVrml(m_dir.Write("mesh.wrl", text).c_str(), m_mesh.model, nullptr, nullptr, &skipped), 0) << c.name;
+    EXPECT_EQ(model().elementCount, c.elements) << c.name;
+    EXPECT_EQ(skipped, c.skipped) << c.name;
+    FreeMesh(m_mesh.model);
+  }
 }
 
 TEST_F(VrmlReaderTest, EveryTruncationReadsCleanly) {
