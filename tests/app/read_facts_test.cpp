@@ -4,7 +4,7 @@
 #include <QToolBar>
 
 #include "app_fixture.h"
-#include "mesh/mesh_test_support.h"
+#include "support/zip_file.h"
 #include "res/commands.h"
 
 namespace {
