@@ -17,6 +17,7 @@
 #include <random>
 
 #include "ketmo_process.h"
+#include "support/prism_vrml.h"
 #include "mesh/mesh_writers.h"
 #include "support/mesh_fixtures.h"
 #include "support/temp_dir.h"
@@ -345,28 +346,8 @@ TEST(CommandLineInputs, InfoShowsA3mfUnitAndTheFacesSkippedAndAHostileFileSaysWh
 
 namespace {
 
-// A closed prism over a regular polygon of `corners` corners in VRML, each
-// polygon one face line.
-std::string PrismVrml(int corners) {
-  std::string text = "#VRML V2.0 utf8\npoint [\n";
-  for (double z : {0.0, 1.0}) {
-    for (int i = 0; i < corners; ++i) {
-      const double angle = 2 * M_PI * i / corners;
-      text += std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " " + std::to_string(z) + "\n";
-    }
-  }
-  text += "]\ncoordIndex [\n";
-  for (int i = corners - 1; i >= 0; --i) text += std::to_string(i) + " ";
-  text += "-1\n";
-  for (int i = 0; i < corners; ++i) text += std::to_string(corners + i) + " ";
-  text += "-1\n";
-  for (int i = 0; i < corners; ++i) {
-    const int j = (i + 1) % corners;
-    text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(corners + j) + " " +
-            std::to_string(corners + i) + " -1\n";
-  }
-  return text + "]\n";
-}
+// A closed prism over a regular polygon of `corners` corners in VRML.
+std::string PrismVrml(int corners) { return "#VRML V2.0 utf8\n" + PrismVrmlBlocks(corners); }
 
 TEST(CommandLineInputs, ALongVrmlFaceClosesItsPrismAndEveryReaderSaysHowManyFacesItSkipped) {
   TempDir folder;

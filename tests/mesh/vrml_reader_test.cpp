@@ -8,6 +8,7 @@
 #include "mesh/parallel_chunks.h"
 #include "mesh/vrml_reader.h"
 #include "mesh_test_support.h"
+#include "support/prism_vrml.h"
 
 namespace {
 
@@ -172,28 +173,7 @@ TEST_F(VrmlReaderTest, FacesOfFiveOrMoreCornersBecomeTrianglesThatCloseTheShape)
   EXPECT_NEAR(check.volume, (12.0 - 4.0) * 2.0, 1e-9);
 }
 
-// A closed prism over a regular polygon of `corners` corners: the two
-// polygons as one face line each, the sides as quadrilaterals.
-std::string Prism(int corners) {
-  std::string text = "point [\n";
-  for (double z : {0.0, 1.0}) {
-    for (int i = 0; i < corners; ++i) {
-      const double angle = 2 * M_PI * i / corners;
-      text += std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " " + std::to_string(z) + "\n";
-    }
-  }
-  text += "]\ncoordIndex [\n";
-  for (int i = corners - 1; i >= 0; --i) text += std::to_string(i) + ", ";
-  text += "-1,\n";
-  for (int i = 0; i < corners; ++i) text += std::to_string(corners + i) + " ";
-  text += "-1\n";
-  for (int i = 0; i < corners; ++i) {
-    const int j = (i + 1) % corners;
-    text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(corners + j) + " " +
-            std::to_string(corners + i) + " -1\n";
-  }
-  return text + "]\n";
-}
+std::string Prism(int corners) { return PrismVrmlBlocks(corners, ", "); }
 
 TEST_F(VrmlReaderTest, FaceLinesOfAnyLengthCloseTheirPrisms) {
   // Eleven corners passed the line's first split; 2100 a line buffer and the largest face cut into ears.
