@@ -9,13 +9,6 @@
 
 namespace {
 
-const std::string kRels =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-    " <Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" "
-    "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/>\n"
-    "</Relationships>\n";
-
 // A 3MF package of one triangle, declaring `unit` (none when empty).
 std::string Write3mfTriangle(const TempDir& folder, const std::string& name, const std::string& unit) {
   const std::string model =
@@ -26,7 +19,7 @@ std::string Write3mfTriangle(const TempDir& folder, const std::string& name, con
       "   <vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/>\n"
       "  </vertices><triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/></triangles></mesh></object>\n"
       " </resources>\n <build><item objectid=\"1\"/></build>\n</model>\n";
-  return WriteZip(folder.File(name), {{"_rels/.rels", kRels}, {"3D/3dmodel.model", model}});
+  return WriteZip(folder.File(name), {{"_rels/.rels", kPackageRelationships}, {"3D/3dmodel.model", model}});
 }
 
 // A triangle and `skipped` faces of two corners.

@@ -13,13 +13,6 @@ namespace {
 
 using Parts = ZipParts;
 
-const std::string kRels =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-    " <Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" "
-    "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/>\n"
-    "</Relationships>\n";
-
 // A model document around the given resources and build.
 std::string Model(const std::string& resources, const std::string& build, const std::string& unit = "") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -61,7 +54,7 @@ std::string WritePackage(const TempDir& dir, const Parts& parts, bool store = fa
 }
 
 std::string WriteModel(const TempDir& dir, const std::string& model) {
-  return WritePackage(dir, {{"_rels/.rels", kRels}, {"3D/3dmodel.model", model}});
+  return WritePackage(dir, {{"_rels/.rels", kPackageRelationships}, {"3D/3dmodel.model", model}});
 }
 
 void ExpectNode(const MeshModel& model, int32_t n, double x, double y, double z) {
@@ -165,7 +158,7 @@ TEST(ThreeMfReaderTest, ComponentsTakeObjectsFromOtherPartsByTheirPath) {
   const std::string root =
       Model(Triangle(1, 50) + Components(2, Component(1, "", "/3D/Objects/object_1.model")), Item(2), "inch");
   const std::string path = WritePackage(
-      dir, {{"_rels/.rels", kRels}, {"3D/3dmodel.model", root}, {"3D/Objects/object_1.model", Model(Triangle(1), "")}});
+      dir, {{"_rels/.rels", kPackageRelationships}, {"3D/3dmodel.model", root}, {"3D/Objects/object_1.model", Model(Triangle(1), "")}});
   ASSERT_EQ(Read3mf(path.c_str(), scoped.model, nullptr, &report), 0) << report.problem;
   ASSERT_EQ(scoped.model.nodeCount, 3);
   ExpectNode(scoped.model, 0, 1, 0, 0);  // object 1 of the other part, not of the model part
@@ -259,7 +252,7 @@ TEST(ThreeMfReaderTest, RefusesBrokenAndHostilePackagesWithAProblemAndAnEmptyMod
   };
   TempDir work;
   auto package = [&](const Parts& parts) { return ReadFileBytes(WritePackage(work, parts)); };
-  auto model = [&](const std::string& text) { return package({{"_rels/.rels", kRels}, {"3D/3dmodel.model", text}}); };
+  auto model = [&](const std::string& text) { return package({{"_rels/.rels", kPackageRelationships}, {"3D/3dmodel.model", text}}); };
   const std::string good = model(Model(Triangle(1), Item(1)));
   std::string badDirectory = good;
   badDirectory.replace(badDirectory.find("PK\x01\x02"), 4, "PK\x09\x09");
@@ -400,7 +393,7 @@ std::string WriteLargePackage(const TempDir& dir) {
             std::to_string(i + 2) + "\"/>\n";
   }
   mesh += "</triangles></mesh></object>";
-  return WritePackage(dir, {{"_rels/.rels", kRels}, {"3D/3dmodel.model", Model(mesh, Item(1))}}, true);
+  return WritePackage(dir, {{"_rels/.rels", kPackageRelationships}, {"3D/3dmodel.model", Model(mesh, Item(1))}}, true);
 }
 
 TEST(ThreeMfReaderTest, TellsProgressByTheBytesReadAndStopsWhenAsked) {
